@@ -1,0 +1,25 @@
+// Reading a configuration file into a TinyXML document.
+#ifndef MAVRELON_CONFIG_FILE_LOAD_H_
+#define MAVRELON_CONFIG_FILE_LOAD_H_
+
+class TiXmlDocument;
+
+namespace mavrelon {
+
+// Elements nested deeper than this are refused before the parser sees them:
+// TinyXML's parser, printer and destructor recurse once per level.
+constexpr int kMaxNestingDepth = 256;
+
+// Fills document from the file at path (opened by exactly that path) and
+// gives true when it was read and parsed without error. Every node that the
+// document held is removed first, once the file is open. A file of 3 bytes or
+// fewer is refused as empty; a leading UTF-8 byte-order mark is dropped before
+// parsing (so the document is never marked as having one); CR LF and lone CR
+// become LF; the text ends at its first zero byte. The encoding is detected
+// from the declaration. After a parse error the document keeps what was read
+// before it; after any earlier failure it has no nodes.
+bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path);
+
+}  // namespace mavrelon
+
+#endif  // MAVRELON_CONFIG_FILE_LOAD_H_

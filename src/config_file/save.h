@@ -1,0 +1,17 @@
+// Writing a configuration file from a TinyXML document.
+#ifndef MAVRELON_CONFIG_FILE_SAVE_H_
+#define MAVRELON_CONFIG_FILE_SAVE_H_
+
+class TiXmlDocument;
+
+namespace mavrelon {
+
+// Prints document (TinyXML's layout, except for CDATA sections) into a new
+// file beside the target and puts it in the target's place in one step. True
+// when the file was replaced; on false the target is unchanged byte for byte
+// and no temporary file remains. Never writes a byte-order mark.
+bool SaveConfigFile(const TiXmlDocument& document, const wchar_t* path);
+
+}  // namespace mavrelon
+
+#endif  // MAVRELON_CONFIG_FILE_SAVE_H_
