@@ -9,6 +9,9 @@ namespace mavrelon {
 // result points into the caller's text.
 const wchar_t* FindNoCase(const wchar_t* text, const wchar_t* pattern);
 
+// Whole strings equal, ignoring case as FindNoCase does. Null equals nothing.
+bool EqualsNoCase(const wchar_t* a, const wchar_t* b);
+
 // FindNoCase of text and the pattern that FormatWide makes of format and the
 // arguments after it. A plain substring search: "\\%s" with L"wan_optimization"
 // also matches a component named wan_optimization_old.

@@ -1,0 +1,25 @@
+// Small file helpers for tests: bytes in and out, and the wide form of a
+// path as a host would pass it.
+#ifndef MAVRELON_TESTS_FILES_H_
+#define MAVRELON_TESTS_FILES_H_
+
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The wide string that names path for the module's entry points.
+std::wstring WidePath(const std::filesystem::path& path);
+
+// A fixture below the tests' data folder (MAVRELON_TEST_DATA).
+std::filesystem::path DataFile(const std::string& relative);
+
+// The platform's line end in files written as text.
+const char* TextLineEnd();
+
+}  // namespace testing_support
+
+#endif  // MAVRELON_TESTS_FILES_H_
