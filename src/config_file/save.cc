@@ -1,0 +1,23 @@
+#include "config_file/save.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <tinyxml.h>
+
+#include "config_file/print.h"
+#include "port/port.h"
+
+namespace mavrelon {
+
+bool SaveConfigFile(const TiXmlDocument& document, const wchar_t* path) {
+  // Printing into the target itself would empty it first: a full disk or a
+  // crash half-way would then lose the host's whole configuration.
+  std::unique_ptr<port::Replacement> replacement = port::Replacement::Create(path);
+  if (!replacement) return false;
+  PrintConfigDocument(document, replacement->stream());
+  if (std::ferror(replacement->stream()) != 0) return false;
+  return replacement->Commit();
+}
+
+}  // namespace mavrelon
