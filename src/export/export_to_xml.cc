@@ -1,0 +1,71 @@
+// ExportToXml: the stored WAN-acceleration settings as a new wan_optimization
+// section under the root of the host's configuration file.
+
+#include <cstdint>
+
+#include "config_file/blank_file.h"
+#include "config_file/section_tags.h"
+#include "export/config_xml_writer.h"
+#include "host/settings_record.h"
+#include "mavrelon.h"
+#include "port/port.h"
+#include "text/format.h"
+
+namespace mavrelon {
+namespace {
+
+constexpr int kSaved = 0;
+constexpr int kNotSaved = -1;
+
+// After a failed load, saving would replace the file with the section alone
+// (and what the parser read before its error). That is harmless only where
+// nothing is there, or nothing but a byte-order mark and white space.
+bool MayReplaceUnloaded(const wchar_t* path) {
+  switch (port::StatPath(path)) {
+    case port::PathState::kMissing:
+      return true;
+    case port::PathState::kFile:
+      return HoldsOnlyBlank(path);
+    default:
+      return false;
+  }
+}
+
+int Export(const wchar_t* path) {
+  SettingsRecord settings;
+  // The host could not give the settings: nothing to write, and not an error.
+  if (!settings.Fetch()) return kSaved;
+
+  ConfigXmlWriter writer;
+  writer.Load(path);
+  if (!writer.IsLoaded() && !MayReplaceUnloaded(path)) return kNotSaved;
+
+  const wan_acceleration_settings& record = settings.record();
+  writer.OpenElement(tags::kSection);
+  writer.WriteFlag(tags::kEnabled, record.enabled == 1);
+  for (const tags::ProtocolFlag& protocol : tags::kProtocolFlags)
+    writer.WriteFlag(protocol.tag, (record.protocols & protocol.bit) != 0);
+  writer.WriteString(tags::kMaxDiskCacheSizeMb,
+                     FormatWideInto(L"%u", static_cast<unsigned>(record.max_disk_cache_size_mb)).c_str());
+  // The host's strings go back before the file is written; nothing reads
+  // the record after this.
+  settings.Release();
+  writer.CloseElement(nullptr);
+
+  return writer.Save(path) ? kSaved : kNotSaved;
+}
+
+}  // namespace
+}  // namespace mavrelon
+
+extern "C" MAVRELON_API int ExportToXml(const wchar_t* path) {
+  // No exception may reach the host. Memory is the only thing that can run
+  // out on the way; the file is written only by the final save, so it is
+  // still as it was, and the record's destructor has given the host's
+  // strings back.
+  try {
+    return mavrelon::Export(path);
+  } catch (...) {
+    return mavrelon::kNotSaved;
+  }
+}
