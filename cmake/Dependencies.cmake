@@ -1,5 +1,9 @@
 # Third-party libraries, all from the system's packages. Each ends up as an
 # imported target: tinyxml::tinyxml, nlohmann_json::nlohmann_json, GTest::*.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/Setup.cmake)
+endif()
+
 find_package(PkgConfig REQUIRED)
 
 if(NOT TARGET tinyxml::tinyxml)
@@ -7,7 +11,9 @@ if(NOT TARGET tinyxml::tinyxml)
   add_library(tinyxml::tinyxml ALIAS PkgConfig::TINYXML)
 endif()
 
-find_package(nlohmann_json 3 REQUIRED)
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  find_package(nlohmann_json 3 REQUIRED)
+endif()
 
 if(MAVRELON_BUILD_TESTS AND NOT TARGET GTest::gtest)
   find_package(GTest REQUIRED)
