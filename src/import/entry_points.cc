@@ -1,0 +1,53 @@
+// ImportFromXml and AdvancedOp: one import between opening and closing a log
+// session with the host.
+#include <cwchar>
+
+#include "import/document_walk.h"
+#include "import/import_state.h"
+#include "mavrelon.h"
+#include "port/port.h"
+#include "tarnexa.h"
+
+namespace mavrelon {
+namespace {
+
+constexpr const wchar_t* kLogIdentity = L"QV_CONFIGD";
+constexpr const wchar_t* kTempImport = L"mxq_temp_import";
+constexpr std::uint32_t kErrorInvalidParameter = 87;
+
+// 0 when the file was loaded, 2 when not or when memory ran out. The
+// last-error value is set last of all, so that the host reads it as this
+// import left it.
+int RunImport(const wchar_t* path, bool temporary) noexcept {
+  ImportState& state = State();
+  state.temp_import_mode = temporary;
+  state.value_warning_logged = 0;
+  state.log_session = log_initialize(kLogIdentity);
+
+  bool loaded = false;
+  try {
+    loaded = ImportDocument(path);
+  } catch (...) {
+    loaded = false;  // memory ran out: the walk stopped where it was
+  }
+  CutElementPath(0);
+  state.imported_settings.Release();
+
+  if (state.log_session != 0) log_deinitialize(state.log_session);
+  state.log_session = 0;
+  state.temp_import_mode = false;
+  if (state.value_warning_logged != 0) port::SetLastErrorValue(kErrorInvalidParameter);
+  return loaded ? 0 : 2;
+}
+
+}  // namespace
+}  // namespace mavrelon
+
+extern "C" MAVRELON_API int ImportFromXml(const wchar_t* path) {
+  return mavrelon::RunImport(path, false);
+}
+
+extern "C" MAVRELON_API int AdvancedOp(const wchar_t* path, const wchar_t* operation) {
+  if (operation == nullptr || std::wcscmp(operation, mavrelon::kTempImport) != 0) return 0;
+  return mavrelon::RunImport(path, true);
+}

@@ -1,0 +1,25 @@
+# cmake -DMODULE=path/libmavrelon.so -P check_exports.cmake
+execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(exported "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  # Sanitizer runtimes and the linker add their own markers; only code and
+  # data symbols of ours matter.
+  if(line MATCHES " [TDBRVW] " AND NOT name MATCHES "^(_init|_fini|__bss_start|_edata|_end)$" AND NOT name MATCHES "^__(asan|ubsan|sanitizer|lsan)")
+    list(APPEND exported ${name})
+  endif()
+endforeach()
+list(SORT exported)
+if(NOT exported STREQUAL "AdvancedOp;ExportToXml;ImportFromXml")
+  message(FATAL_ERROR "unexpected exports: ${exported}")
+endif()
+
+execute_process(COMMAND readelf -d ${MODULE} OUTPUT_VARIABLE dynamic)
+if(NOT dynamic MATCHES "NEEDED[^\n]*\\[libtarnexa\\.so\\]")
+  message(FATAL_ERROR "the module does not need libtarnexa.so by name:\n${dynamic}")
+endif()
+message(STATUS "exports: ${exported}")
