@@ -1,0 +1,32 @@
+// The subcommands. Each returns the process's exit status; messages go to
+// standard error, data to standard output.
+#ifndef QUORVANE_CONFIG_COMMANDS_H_
+#define QUORVANE_CONFIG_COMMANDS_H_
+
+#include <string>
+#include <vector>
+
+namespace quorvane_config {
+
+enum ExitStatus : int {
+  kSuccess = 0,
+  kUsageError = 1,
+  kNotLoadedOrSaved = 2,  // a file or the module could not be loaded or saved
+  kValueWarnings = 3,     // imported, with the last-error value 87
+};
+
+// The module file; empty for the one beside the executable.
+struct ModuleChoice {
+  std::string path;
+};
+
+int RunExport(const ModuleChoice& module, const std::string& file);
+int RunImport(const ModuleChoice& module, const std::string& file, bool show);
+int RunDryRun(const ModuleChoice& module, const std::string& file);
+int RunTempImport(const ModuleChoice& module, const std::string& file);
+int RunShow(bool json);
+int RunSet(const std::vector<std::string>& assignments);
+
+}  // namespace quorvane_config
+
+#endif  // QUORVANE_CONFIG_COMMANDS_H_

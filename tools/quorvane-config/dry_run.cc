@@ -1,0 +1,147 @@
+// import --dry-run: the same import against a scratch copy of the store, with
+// the log redirected beside it. The real store and log are only read.
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "commands.h"
+#include "environment.h"
+#include "log_tail.h"
+#include "report.h"
+#include "settings_text.h"
+#include "store.h"
+#include "text.h"
+
+namespace quorvane_config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A new folder under the system's temporary folder, removed with everything
+// in it when the object goes.
+class ScratchFolder {
+ public:
+  static std::unique_ptr<ScratchFolder> Create(std::string* error) {
+    std::error_code code;
+    fs::path base = fs::temp_directory_path(code);
+    if (code) {
+      *error = "no temporary folder: " + code.message();
+      return nullptr;
+    }
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fs::path candidate = base / ("quorvane-config-" + std::to_string(random()));
+      if (fs::create_directory(candidate, code)) {
+        return std::unique_ptr<ScratchFolder>(new ScratchFolder(candidate));
+      }
+      if (code) break;  // not a name clash
+    }
+    *error = "cannot make a folder under " + base.u8string() +
+             (code ? ": " + code.message() : std::string());
+    return nullptr;
+  }
+
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  explicit ScratchFolder(fs::path path) : path_(std::move(path)) {}
+  fs::path path_;
+};
+
+}  // namespace
+
+int RunDryRun(const ModuleChoice& choice, const std::string& file) {
+  std::unique_ptr<ConfigModule> module = LoadModule(choice);
+  if (!module) return kNotLoadedOrSaved;
+
+  std::string real_store = StoreLocation();
+  if (real_store.empty()) {
+    Error("the host library cannot tell where the settings store is");
+    return kNotLoadedOrSaved;
+  }
+  std::string error;
+  std::unique_ptr<ScratchFolder> scratch = ScratchFolder::Create(&error);
+  if (!scratch) {
+    Error("dry run: " + error);
+    return kNotLoadedOrSaved;
+  }
+  fs::path scratch_store = scratch->path() / "store.json";
+  fs::path scratch_log = scratch->path() / "QV_CONFIGD.log";
+  std::error_code code;
+  if (fs::exists(fs::u8path(real_store), code)) {
+    fs::copy_file(fs::u8path(real_store), scratch_store, code);
+    if (code) {
+      Error("dry run: cannot copy the settings store " + real_store + ": " +
+            code.message());
+      return kNotLoadedOrSaved;
+    }
+  }
+
+  std::optional<Settings> before;
+  std::optional<Settings> after;
+  CallResult call{};
+  std::vector<std::string> messages;
+  {
+    ScopedVariable store("TARNEXA_STORE", scratch_store.u8string());
+    ScopedVariable log("TARNEXA_LOG", scratch_log.u8string());
+    if (!store.ok() || !log.ok()) {
+      Error("dry run: cannot point the host library at the scratch copy");
+      return kNotLoadedOrSaved;
+    }
+    before = ReadSettings();
+    if (!before) {
+      Error("cannot read the settings store " + real_store);
+      return kNotLoadedOrSaved;
+    }
+    LogTail tail(scratch_log.u8string());
+    call = module->ImportFromXml(ToWide(file));
+    messages = tail.NewMessages();
+    after = ReadSettings();
+  }
+
+  for (const std::string& message : messages) Note(message);
+  if (call.result == 2) {
+    Error("could not load " + file +
+          " (missing, unreadable, or not well-formed XML); an import would "
+          "change nothing");
+    return kNotLoadedOrSaved;
+  }
+  if (call.result != 0 || !after) {
+    Error("dry run: the import gave the result " + std::to_string(call.result) +
+          (after ? "" : " and left a store that cannot be read"));
+    return kNotLoadedOrSaved;
+  }
+
+  int changes = 0;
+  for (const SettingsField& field : kSettingsFields) {
+    std::string old_text = field.text(*before);
+    std::string new_text = field.text(*after);
+    if (old_text == new_text) continue;
+    std::printf("%s: %s \u2192 %s\n", field.key, old_text.c_str(), new_text.c_str());
+    ++changes;
+  }
+  bool warned = call.last_error == kValueWarningError;
+  std::string summary = "dry run of " + file + ": ";
+  summary += changes == 0 ? std::string("no setting would change")
+                          : std::to_string(changes) + " setting" +
+                                (changes == 1 ? "" : "s") + " would change";
+  if (warned) {
+    int count = CountValueWarnings(messages);
+    summary += ", with " + std::to_string(count) + " value warning" +
+               (count == 1 ? "" : "s");
+  }
+  Note(summary + "; the store " + real_store + " and its log were not touched");
+  return warned ? kValueWarnings : kSuccess;
+}
+
+}  // namespace quorvane_config

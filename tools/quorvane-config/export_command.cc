@@ -1,0 +1,80 @@
+// export: the module's ExportToXml, and where in the file the section went.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <tinyxml.h>
+
+#include "commands.h"
+#include "report.h"
+#include "store.h"
+#include "text.h"
+
+namespace quorvane_config {
+
+namespace {
+
+const char kSection[] = "wan_optimization";
+
+// Reads back the saved file and tells where its last section stands. The
+// module appends under the first top-level element, or, without one, at the
+// top level, where an import does not apply it.
+std::string WhereTheSectionWent(const std::string& file) {
+  std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
+  TiXmlDocument document;
+  document.Parse(text.c_str());
+  TiXmlElement* root = document.RootElement();
+  if (document.Error() || root == nullptr)
+    return "the saved file could not be read back";
+
+  TiXmlElement* last_top = root;
+  for (TiXmlElement* e = root; e != nullptr; e = e->NextSiblingElement())
+    last_top = e;
+  if (last_top->ValueStr() == kSection) {
+    return "at the top level of the file, which has no root element above it: "
+           "an import does not apply a section there";
+  }
+  int sections = 0;
+  for (TiXmlElement* e = root->FirstChildElement(kSection); e != nullptr;
+       e = e->NextSiblingElement(kSection)) {
+    ++sections;
+  }
+  std::string where = "as the last child of the root element <" + root->ValueStr() + ">";
+  if (sections > 1) {
+    where += "; the file now holds " + std::to_string(sections) +
+             " wan_optimization sections, which an import applies in order";
+  }
+  return where;
+}
+
+}  // namespace
+
+int RunExport(const ModuleChoice& choice, const std::string& file) {
+  std::unique_ptr<ConfigModule> module = LoadModule(choice);
+  if (!module) return kNotLoadedOrSaved;
+
+  // The module gives 0 both for a saved file and for settings that the host
+  // could not give; only the second leaves the file alone, so ask first.
+  if (!ReadSettings()) {
+    Error("cannot read the settings store " + StoreLocation() +
+          "; nothing was exported");
+    return kNotLoadedOrSaved;
+  }
+  CallResult call = module->ExportToXml(ToWide(file));
+  if (call.result == -1) {
+    Error("could not save " + file + "; it is unchanged");
+    return kNotLoadedOrSaved;
+  }
+  if (call.result != 0) {
+    Error("ExportToXml gave the unknown result " + std::to_string(call.result));
+    return kNotLoadedOrSaved;
+  }
+  Note("exported the wan_optimization section to " + file + ", " +
+       WhereTheSectionWent(file));
+  return kSuccess;
+}
+
+}  // namespace quorvane_config

@@ -1,0 +1,52 @@
+// What differs between Win32 and POSIX for the command-line host: its
+// arguments, where it lives, the loading of the module, the environment
+// through which the host library finds its store and log. Text crossing this
+// interface is UTF-8; posix/ and win32/ each implement all of it.
+#ifndef QUORVANE_CONFIG_PLATFORM_H_
+#define QUORVANE_CONFIG_PLATFORM_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane_config::platform {
+
+// The file name of the module, as the build puts it beside the executable.
+extern const char kModuleFileName[];
+
+// The program's arguments, argv[0] included, as UTF-8. Win32 reads the wide
+// command line, so a name outside the ANSI code page survives.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Sets the console up so that UTF-8 written to the standard streams shows as
+// such. Nothing to do on POSIX.
+void PrepareConsole();
+
+// The folder that holds the running executable; empty when it cannot be told.
+std::string ExecutableFolder();
+
+// A dynamic library loaded for the life of the object.
+class Library {
+ public:
+  using Function = void (*)();
+
+  // Null when it cannot be loaded; then *error says why (the system's words).
+  static std::unique_ptr<Library> Open(const std::string& path,
+                                       std::string* error);
+  virtual ~Library() = default;
+
+  // The exported function of that name, or null.
+  virtual Function Find(const char* name) = 0;
+};
+
+// The process environment. Unset and empty are different on POSIX; on Win32
+// setting an empty value removes the variable, so Set refuses an empty value
+// everywhere.
+std::optional<std::string> GetVariable(const char* name);
+bool SetVariable(const char* name, const std::string& value);
+bool UnsetVariable(const char* name);
+
+}  // namespace quorvane_config::platform
+
+#endif  // QUORVANE_CONFIG_PLATFORM_H_

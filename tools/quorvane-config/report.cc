@@ -1,0 +1,50 @@
+#include "report.h"
+
+#include <cstdio>
+
+#include "settings_text.h"
+
+namespace quorvane_config {
+
+const char kSectionNotFoundLine[] = "The mavrelon module configuration was not found.";
+const char kValueWarningPrefix[] = "ImportConfig: ";
+
+void Error(const std::string& message) {
+  std::fprintf(stderr, "quorvane-config: %s\n", message.c_str());
+}
+
+void Note(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+std::unique_ptr<ConfigModule> LoadModule(const ModuleChoice& choice) {
+  std::string path = choice.path.empty() ? ConfigModule::DefaultPath() : choice.path;
+  std::string error;
+  std::unique_ptr<ConfigModule> module = ConfigModule::Load(path, &error);
+  if (!module) Error(error);
+  return module;
+}
+
+int PrintStoredSettings() {
+  std::optional<Settings> settings = ReadSettings();
+  std::optional<std::vector<int>> components = ReadComponents();
+  if (!settings || !components) {
+    Error("cannot read the settings store " + StoreLocation());
+    return kNotLoadedOrSaved;
+  }
+  for (const SettingsField& field : kSettingsFields)
+    std::printf("%-24s%s\n", field.key, field.text(*settings).c_str());
+  std::printf("%-24s%s\n", "components", ComponentsText(*components).c_str());
+  std::printf("%-24s%s\n", "store", StoreLocation().c_str());
+  return kSuccess;
+}
+
+int CountValueWarnings(const std::vector<std::string>& messages) {
+  int count = 0;
+  for (const std::string& message : messages) {
+    if (message.rfind(kValueWarningPrefix, 0) == 0) ++count;
+  }
+  return count;
+}
+
+}  // namespace quorvane_config

@@ -1,0 +1,37 @@
+// Output shared by the subcommands.
+#ifndef QUORVANE_CONFIG_REPORT_H_
+#define QUORVANE_CONFIG_REPORT_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "module.h"
+#include "store.h"
+
+namespace quorvane_config {
+
+// "quorvane-config: message" on standard error.
+void Error(const std::string& message);
+// A plain line on standard error.
+void Note(const std::string& message);
+
+// The module chosen, or null after an error that names the path.
+std::unique_ptr<ConfigModule> LoadModule(const ModuleChoice& choice);
+
+// The settings and components as show prints them, one "key value" a line,
+// on standard output; kNotLoadedOrSaved after an error when the store cannot
+// be read.
+int PrintStoredSettings();
+
+// What the module logs when an import took nothing in.
+extern const char kSectionNotFoundLine[];
+// The prefix of every value warning.
+extern const char kValueWarningPrefix[];
+
+int CountValueWarnings(const std::vector<std::string>& messages);
+
+}  // namespace quorvane_config
+
+#endif  // QUORVANE_CONFIG_REPORT_H_

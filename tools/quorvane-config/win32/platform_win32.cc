@@ -1,0 +1,109 @@
+// Win32: the wide command line, LoadLibraryW, and the CRT's wide environment,
+// which also updates the process environment that the host library reads.
+#include <windows.h>
+#include <shellapi.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "text.h"
+
+namespace quorvane_config::platform {
+
+const char kModuleFileName[] = "mavrelon.dll";
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) arguments.push_back(ToUtf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+void PrepareConsole() { SetConsoleOutputCP(CP_UTF8); }
+
+std::string ExecutableFolder() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, &buffer[0],
+                                      static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(buffer.size() * 2);  // truncated: the result filled it
+  }
+  std::wstring::size_type separator = buffer.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return std::string();
+  return ToUtf8(buffer.substr(0, separator).c_str());
+}
+
+namespace {
+
+std::string SystemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = "error " + std::to_string(code);
+  if (length != 0 && text != nullptr) {
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n'))
+      text[--length] = L'\0';
+    message = ToUtf8(text) + " (" + message + ")";
+  }
+  if (text != nullptr) LocalFree(text);
+  return message;
+}
+
+class Win32Library final : public Library {
+ public:
+  explicit Win32Library(HMODULE module) : module_(module) {}
+  ~Win32Library() override { FreeLibrary(module_); }
+
+  Function Find(const char* name) override {
+    return reinterpret_cast<Function>(GetProcAddress(module_, name));
+  }
+
+ private:
+  HMODULE module_;
+};
+
+}  // namespace
+
+std::unique_ptr<Library> Library::Open(const std::string& path,
+                                       std::string* error) {
+  std::wstring wide = ToWide(path);
+  // A relative name would be searched for along the DLL search path; the
+  // host means exactly this file.
+  if (wide.find_first_of(L"\\/") == std::wstring::npos) wide = L".\\" + wide;
+  HMODULE module = LoadLibraryW(wide.c_str());
+  if (module == nullptr) {
+    *error = SystemMessage(GetLastError());
+    return nullptr;
+  }
+  return std::make_unique<Win32Library>(module);
+}
+
+std::optional<std::string> GetVariable(const char* name) {
+  const wchar_t* value = _wgetenv(ToWide(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return ToUtf8(value);
+}
+
+bool SetVariable(const char* name, const std::string& value) {
+  if (value.empty()) return false;
+  return _wputenv_s(ToWide(name).c_str(), ToWide(value).c_str()) == 0;
+}
+
+bool UnsetVariable(const char* name) {
+  return _wputenv_s(ToWide(name).c_str(), L"") == 0;
+}
+
+}  // namespace quorvane_config::platform
