@@ -161,6 +161,9 @@ std::unique_ptr<Replacement> Replacement::Create(const wchar_t* path) {
   if (!exists && errno != ENOENT) return nullptr;
   // A folder, a device or a pipe is never swapped for a regular file.
   if (exists && !S_ISREG(existing.st_mode)) return nullptr;
+  // The folder's write permission is enough for a rename, but a file that
+  // its owner made read-only for us is refused, as opening it would be.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
 
   std::string temp;
   const int fd = CreateBeside(target, &temp);

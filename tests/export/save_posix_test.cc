@@ -1,0 +1,241 @@
+// The save on POSIX file systems: links, permission bits, and saves that fail
+// on the way. Each failure must leave the target byte for byte as it was and
+// no temporary file behind.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include "config_file/load.h"
+#include "config_file/save.h"
+#include "fake_host.h"
+#include "files.h"
+#include "mavrelon.h"
+#include "temp_dir.h"
+
+namespace mavrelon {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+
+constexpr const char* kOriginal = "<quorvane_configuration><keep>me</keep></quorvane_configuration>\n";
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("stat " + path.string());
+  return info.st_mode & 07777;
+}
+
+std::vector<std::string> EntriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Save(const TiXmlDocument& document, const fs::path& path) {
+  return SaveConfigFile(document, ts::WidePath(path).c_str());
+}
+
+TiXmlDocument Small() {
+  TiXmlDocument document;
+  document.Parse("<r><a>1</a></r>");
+  return document;
+}
+
+// Runs body in a child process and gives its exit status: for limits that
+// must not reach the test runner.
+int InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class SavePosix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_host::Reset();
+    ts::WriteBytes(target_, kOriginal);
+  }
+
+  void ExpectUntouched() {
+    EXPECT_EQ(ts::ReadBytes(target_), kOriginal);
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"host.xml"});
+  }
+
+  ts::TempDir dir_;
+  fs::path target_ = dir_ / "host.xml";
+};
+
+class KeptMode : public SavePosix, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(KeptMode, PermissionBitsSurviveTheReplacement) {
+  ASSERT_EQ(::chmod(target_.c_str(), GetParam()), 0);
+  ASSERT_TRUE(Save(Small(), target_));
+  EXPECT_EQ(ModeOf(target_), GetParam());
+  EXPECT_EQ(ts::ReadBytes(target_), "<r>\n    <a>1</a>\n</r>\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KeptMode, ::testing::Values(0600, 0640, 0604, 0755, 0660, 02644));
+
+TEST_F(SavePosix, ANewFileGetsTheUmasksBits) {
+  const mode_t old = ::umask(027);
+  const bool saved = Save(Small(), dir_ / "new.xml");
+  ::umask(old);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(ModeOf(dir_ / "new.xml"), 0640u);
+}
+
+TEST_F(SavePosix, OwnershipIsKeptWhenThatIsAllowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged process can give a file away";
+  ASSERT_EQ(::chown(target_.c_str(), 4321, 4322), 0);
+  ASSERT_TRUE(Save(Small(), target_));
+  struct stat info;
+  ASSERT_EQ(::stat(target_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4322u);
+}
+
+struct LinkCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> links;  // link, points to
+  const char* saved_through;
+};
+
+class ThroughLinks : public SavePosix, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(ThroughLinks, TheLinkStaysAndItsTargetIsReplaced) {
+  fs::create_directory(dir_ / "real");
+  fs::create_directory(dir_ / "links");
+  fs::rename(target_, dir_ / "real" / "host.xml");
+  for (const auto& [link, points_to] : GetParam().links)
+    fs::create_symlink(points_to, dir_ / link);
+
+  ASSERT_TRUE(Save(Small(), dir_ / GetParam().saved_through));
+  for (const auto& [link, points_to] : GetParam().links) {
+    EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
+    EXPECT_EQ(fs::read_symlink(dir_ / link), fs::path(points_to)) << link;
+  }
+  EXPECT_EQ(ts::ReadBytes(dir_ / "real" / "host.xml"), "<r>\n    <a>1</a>\n</r>\n");
+  EXPECT_EQ(EntriesOf(dir_ / "real"), std::vector<std::string>{"host.xml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ThroughLinks,
+    ::testing::Values(LinkCase{"Relative", {{"links/cfg.xml", "../real/host.xml"}}, "links/cfg.xml"},
+                      LinkCase{"Chain",
+                               {{"links/first.xml", "second.xml"},
+                                {"links/second.xml", "../real/host.xml"}},
+                               "links/first.xml"},
+                      LinkCase{"LinkedFolder", {{"links/dir", "../real"}}, "links/dir/host.xml"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SavePosix, AnAbsoluteLinkStaysALink) {
+  const fs::path link = dir_ / "link.xml";
+  fs::create_symlink(target_, link);
+  ASSERT_TRUE(Save(Small(), link));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ts::ReadBytes(target_), "<r>\n    <a>1</a>\n</r>\n");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"host.xml", "link.xml"}));
+}
+
+TEST_F(SavePosix, ADanglingLinkGetsItsTargetMade) {
+  const fs::path link = dir_ / "link.xml";
+  fs::create_symlink("made.xml", link);
+  ASSERT_TRUE(Save(Small(), link));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ts::ReadBytes(dir_ / "made.xml"), "<r>\n    <a>1</a>\n</r>\n");
+}
+
+TEST_F(SavePosix, ALinkLoopFails) {
+  fs::create_symlink("b.xml", dir_ / "a.xml");
+  fs::create_symlink("a.xml", dir_ / "b.xml");
+  EXPECT_FALSE(Save(Small(), dir_ / "a.xml"));
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"a.xml", "b.xml", "host.xml"}));
+}
+
+TEST_F(SavePosix, APipeIsNotReplaced) {
+  const fs::path pipe = dir_ / "pipe.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(Save(Small(), pipe));
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+TEST_F(SavePosix, PathsWithoutAnExactNarrowFormReachNoFile) {
+  const std::wstring folder = ts::WidePath(dir_.path());
+  for (const wchar_t bad : {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),
+                            static_cast<wchar_t>(0x110000)}) {
+    const std::wstring path = folder + L"/host" + bad + L".xml";
+    EXPECT_FALSE(SaveConfigFile(Small(), path.c_str()));
+    EXPECT_EQ(ExportToXml(path.c_str()), -1);
+  }
+  ExpectUntouched();
+}
+
+TEST_F(SavePosix, AReadOnlyFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; the check needs an ordinary user";
+  ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
+  EXPECT_FALSE(Save(Small(), target_));
+  ExpectUntouched();
+}
+
+TEST_F(SavePosix, AFolderWithoutWritePermissionFails) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions; the check needs an ordinary user";
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  EXPECT_FALSE(Save(Small(), target_));
+  EXPECT_EQ(ExportToXml(ts::WidePath(target_).c_str()), -1);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ExpectUntouched();
+}
+
+// A write that the file-size limit stops part-way, with SIGXFSZ ignored so
+// that the write reports EFBIG instead of killing the process.
+int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  return InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 90;
+    return body();
+  });
+}
+
+TEST_F(SavePosix, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
+  TiXmlDocument large;
+  ASSERT_TRUE(LoadConfigFile(large, ts::WidePath(ts::DataFile("export/real/xkb-rules-base-extras.xml")).c_str()));
+  const int status = UnderFileSizeLimit(4096, [&] { return Save(large, target_) ? 1 : 0; });
+  EXPECT_EQ(status, 0) << "1: the save reported success";
+  ExpectUntouched();
+}
+
+TEST_F(SavePosix, AnExportWhoseSaveFailsReportsItAndKeepsTheFile) {
+  // A host file larger than the limit: the reprint cannot be completed.
+  const std::string big = ts::ReadBytes(ts::DataFile("export/real/xkb-rules-base-extras.xml"));
+  ts::WriteBytes(target_, big);
+  const int status = UnderFileSizeLimit(static_cast<rlim_t>(big.size() / 2), [&] {
+    const int result = ExportToXml(ts::WidePath(target_).c_str());
+    if (result != -1) return 1;
+    return fake_host::FreeCalls() == 1 && fake_host::OutstandingStrings() == 0 ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << "1: the export did not report the failure; 2: settings not released";
+  EXPECT_EQ(ts::ReadBytes(target_), big);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"host.xml"});
+}
+
+}  // namespace
+}  // namespace mavrelon
