@@ -45,12 +45,4 @@ std::filesystem::path DataFile(const std::string& relative) {
   return std::filesystem::path(root) / relative;
 }
 
-const char* TextLineEnd() {
-#if defined(_WIN32)
-  return "\r\n";
-#else
-  return "\n";
-#endif
-}
-
 }  // namespace testing_support

@@ -1,0 +1,7 @@
+#include "files.h"
+
+namespace testing_support {
+
+const char* TextLineEnd() { return "\n"; }
+
+}  // namespace testing_support
