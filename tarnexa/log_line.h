@@ -1,0 +1,35 @@
+// How a log line is made: "<UTC time> [<identity>] <message>", one line per
+// message whatever the message holds.
+#ifndef TARNEXA_LOG_LINE_H_
+#define TARNEXA_LOG_LINE_H_
+
+#include <chrono>
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+
+namespace tarnexa {
+
+// The longest message that a line carries, in wide characters.
+constexpr std::size_t kMaxMessageLength = 1 << 16;
+
+// The text that format makes from args ("%s" takes a wide string). False
+// when the formatter fails or the text is longer than kMaxMessageLength.
+bool FormatMessage(const wchar_t* format, std::va_list args, std::wstring* message);
+
+// The message with every character that could end a line or move the cursor
+// written as an escape: \n, \r, \t, \xHH for the other C0 controls and DEL,
+// \uHHHH for U+0085, U+2028 and U+2029. A backslash stays as it is, so paths
+// read naturally; the escapes are for the eye, not to be undone.
+std::wstring EscapeControls(const std::wstring& message);
+
+// ISO 8601 in UTC with milliseconds, e.g. "2024-05-01T12:34:56.789Z".
+std::string FormatUtcTime(std::chrono::system_clock::time_point when);
+
+// The whole line in UTF-8, its end included.
+std::string ComposeLogLine(std::chrono::system_clock::time_point when,
+                           const std::wstring& identity, const std::wstring& message);
+
+}  // namespace tarnexa
+
+#endif  // TARNEXA_LOG_LINE_H_

@@ -1,0 +1,61 @@
+// What differs between the host library's POSIX and Win32 builds: the
+// environment, the user's folders, and the few file operations that the
+// store and the log need. Paths are wide strings everywhere; each side turns
+// them into what its file functions take and refuses a path that would reach
+// them as another name.
+#ifndef TARNEXA_PLATFORM_H_
+#define TARNEXA_PLATFORM_H_
+
+#include <memory>
+#include <string>
+
+namespace tarnexa::platform {
+
+// The variable's value as the environment holds it right now. False when it
+// is unset or empty, or when its value has no exact wide form.
+bool GetEnvironment(const wchar_t* name, std::wstring* value);
+
+// The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config
+// (the home folder from the user database when HOME is unset) on POSIX;
+// %APPDATA% on Windows. False when none can be found.
+bool UserConfigDirectory(std::wstring* directory);
+
+// The separator that joined paths get, and whether c separates components.
+wchar_t PreferredSeparator();
+bool IsSeparator(wchar_t c);
+
+// The platform's end of a line in a text file.
+const char* LineEnd();
+
+// Creates directory and every missing folder above it. True when it is a
+// folder afterwards.
+bool CreateDirectories(const std::wstring& directory);
+
+enum class ReadResult { kRead, kMissing, kFailed };
+
+// The whole file. kMissing when the file or a folder above it does not
+// exist; kFailed for every other failure.
+ReadResult ReadWholeFile(const std::wstring& path, std::string* content);
+
+// Replaces the file at path with content in one step: a new file in the same
+// folder is written, flushed to the disk and renamed over path, so a reader
+// sees the old file or the new one, never a part. A symbolic link at path is
+// followed. On failure path is as it was and no new file is left behind.
+bool ReplaceWholeFile(const std::wstring& path, const std::string& content);
+
+// Appends bytes to the file at path with one write, creating the file.
+bool AppendToFile(const std::wstring& path, const std::string& bytes);
+
+// An exclusive advisory lock on a lock file, held while the object lives.
+// It excludes other processes and other holders in this process alike;
+// Acquire blocks until the lock is free.
+class ExclusiveLock {
+ public:
+  // Creates the lock file when it is missing; null when that fails.
+  static std::unique_ptr<ExclusiveLock> Acquire(const std::wstring& lock_path);
+  virtual ~ExclusiveLock() = default;
+};
+
+}  // namespace tarnexa::platform
+
+#endif  // TARNEXA_PLATFORM_H_

@@ -1,0 +1,59 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "tarnexa/platform.h"
+#include "tarnexa/wide_text.h"
+
+namespace tarnexa::platform {
+namespace {
+
+bool NarrowEnvironment(const char* name, std::string* value) {
+  const char* raw = std::getenv(name);
+  if (raw == nullptr || *raw == '\0') return false;
+  value->assign(raw);
+  return true;
+}
+
+// The home folder from the user database, for a process started without HOME.
+bool HomeFromUserDatabase(std::string* home) {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0')
+    return false;
+  home->assign(found->pw_dir);
+  return true;
+}
+
+}  // namespace
+
+bool GetEnvironment(const wchar_t* name, std::wstring* value) {
+  std::string narrow_name, narrow_value;
+  return ToUtf8Exactly(name, &narrow_name) &&
+         NarrowEnvironment(narrow_name.c_str(), &narrow_value) &&
+         FromUtf8Exactly(narrow_value, value);
+}
+
+bool UserConfigDirectory(std::wstring* directory) {
+  std::string narrow;
+  if (NarrowEnvironment("XDG_CONFIG_HOME", &narrow) && narrow[0] == '/')
+    return FromUtf8Exactly(narrow, directory);
+  if (!NarrowEnvironment("HOME", &narrow) && !HomeFromUserDatabase(&narrow))
+    return false;
+  while (narrow.size() > 1 && narrow.back() == '/') narrow.pop_back();
+  if (narrow == "/") narrow.clear();
+  return FromUtf8Exactly(narrow + "/.config", directory);
+}
+
+wchar_t PreferredSeparator() { return L'/'; }
+
+bool IsSeparator(wchar_t c) { return c == L'/'; }
+
+const char* LineEnd() { return "\n"; }
+
+}  // namespace tarnexa::platform

@@ -1,0 +1,106 @@
+#include "tarnexa/settings_codec.h"
+
+#include <climits>
+#include <limits>
+
+#include "tarnexa/wide_text.h"
+
+namespace tarnexa {
+namespace {
+
+constexpr const char* kSettingsKey = "wan_acceleration";
+constexpr const char* kComponentsKey = "installed_components";
+constexpr const char* kEnabledKey = "enabled";
+constexpr const char* kPathKey = "database_path";
+constexpr const char* kProtocolsKey = "protocols";
+constexpr const char* kCacheSizeKey = "max_disk_cache_size_mb";
+
+// Leaves *value as it is when key is absent.
+bool DecodeUint32(const Json& section, const char* key, std::uint32_t* value) {
+  const auto it = section.find(key);
+  if (it == section.end()) return true;
+  // The parser gives non-negative integers the unsigned type; negative
+  // numbers and fractions are refused here.
+  if (!it->is_number_unsigned()) return false;
+  const auto number = it->get<Json::number_unsigned_t>();
+  if (number > std::numeric_limits<std::uint32_t>::max()) return false;
+  *value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+bool DecodePath(const Json& section, std::optional<std::wstring>* path) {
+  const auto it = section.find(kPathKey);
+  if (it == section.end() || it->is_null()) {
+    path->reset();
+    return true;
+  }
+  if (!it->is_string()) return false;
+  std::wstring wide;
+  if (!FromUtf8(it->get_ref<const Json::string_t&>(), &wide)) return false;
+  *path = std::move(wide);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeSettings(const Json& document, StoredSettings* settings) {
+  *settings = StoredSettings{};
+  const auto it = document.find(kSettingsKey);
+  if (it == document.end()) return true;
+  if (!it->is_object()) return false;
+  return DecodeUint32(*it, kEnabledKey, &settings->enabled) &&
+         DecodePath(*it, &settings->database_path) &&
+         DecodeUint32(*it, kProtocolsKey, &settings->protocols) &&
+         DecodeUint32(*it, kCacheSizeKey, &settings->max_disk_cache_size_mb);
+}
+
+void EncodeSettings(const StoredSettings& settings, Json* document) {
+  Json& section = (*document)[kSettingsKey];
+  if (!section.is_object()) section = Json::object();
+  section[kEnabledKey] = settings.enabled;
+  if (settings.database_path)
+    section[kPathKey] = ToUtf8(*settings.database_path);
+  else
+    section[kPathKey] = nullptr;
+  section[kProtocolsKey] = settings.protocols;
+  section[kCacheSizeKey] = settings.max_disk_cache_size_mb;
+}
+
+bool DecodeComponents(const Json& document, std::vector<int>* components) {
+  components->clear();
+  const auto it = document.find(kComponentsKey);
+  if (it == document.end()) {
+    components->push_back(kDefaultInstalledComponent);
+    return true;
+  }
+  if (!it->is_array()) return false;
+  for (const Json& entry : *it) {
+    if (entry.is_number_unsigned()) {
+      const auto number = entry.get<Json::number_unsigned_t>();
+      if (number > static_cast<Json::number_unsigned_t>(INT_MAX)) return false;
+      components->push_back(static_cast<int>(number));
+    } else if (entry.is_number_integer()) {
+      const auto number = entry.get<Json::number_integer_t>();
+      if (number < INT_MIN) return false;  // non-negative ones are unsigned
+      components->push_back(static_cast<int>(number));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void EncodeComponents(const std::vector<int>& components, Json* document) {
+  Json list = Json::array();
+  for (int component : components) list.push_back(component);
+  (*document)[kComponentsKey] = std::move(list);
+}
+
+bool IsWellFormedStore(const Json& document) {
+  StoredSettings settings;
+  std::vector<int> components;
+  return document.is_object() && DecodeSettings(document, &settings) &&
+         DecodeComponents(document, &components);
+}
+
+}  // namespace tarnexa
