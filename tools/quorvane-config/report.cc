@@ -9,11 +9,15 @@ namespace quorvane_config {
 const char kSectionNotFoundLine[] = "The mavrelon module configuration was not found.";
 const char kValueWarningPrefix[] = "ImportConfig: ";
 
+// Data already printed goes out first, so that a terminal or a pipe holding
+// both streams shows them in the order they were written.
 void Error(const std::string& message) {
+  std::fflush(stdout);
   std::fprintf(stderr, "quorvane-config: %s\n", message.c_str());
 }
 
 void Note(const std::string& message) {
+  std::fflush(stdout);
   std::fprintf(stderr, "%s\n", message.c_str());
 }
 
