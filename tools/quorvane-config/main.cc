@@ -125,9 +125,13 @@ int Run(int argc, char** argv) {
   for (const Override& o : {Override{args.store, "--store", "TARNEXA_STORE"},
                             Override{args.log, "--log", "TARNEXA_LOG"}}) {
     if (app.count(o.option) == 0) continue;
+    if (o.value.empty()) {
+      Error(std::string(o.option) + " needs a path");
+      return kUsageError;
+    }
     if (!platform::SetVariable(o.variable, o.value)) {
       Error(std::string("cannot set ") + o.variable + " to '" + o.value + "'");
-      return kUsageError;
+      return kNotLoadedOrSaved;
     }
   }
 
