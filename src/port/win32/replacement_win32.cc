@@ -1,7 +1,7 @@
 // A replacement file on Windows: written beside the target through the wide
 // path, in text mode (LF becomes CR LF), and moved over the target in one
-// step by MoveFileExW. A read-only target is not replaced: the move is
-// refused, as Windows refuses to overwrite such a file.
+// step by MoveFileExW. A read-only target is not replaced, as Windows
+// programs leave such a file alone.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -19,7 +18,7 @@ namespace mavrelon::port {
 namespace {
 
 // The attributes that a replaced file keeps. Read-only is not among them: a
-// read-only target refuses the move before they would matter.
+// read-only target is never replaced.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
@@ -50,28 +49,46 @@ std::wstring FinalPath(const std::wstring& path) {
   return final_path;
 }
 
-// Creates a new, empty file in the target's folder; it holds the target's
-// name, so that a file left behind by a crash says what it belonged to.
-HANDLE CreateTemporary(const std::wstring& target, std::wstring* temp) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-            std::to_wstring(counter++) + L".tmp";
-    HANDLE file = ::CreateFileW(temp->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
-  }
-  return INVALID_HANDLE_VALUE;
-}
-
+// Invariant: once the new file exists, this object owns it (its name and its
+// stream), so that nothing can leave the file behind; every allocation that
+// could throw happens before the file is made.
 class Win32Replacement final : public Replacement {
  public:
-  Win32Replacement(std::wstring target, std::wstring temp, std::FILE* stream, DWORD attributes)
-      : target_(std::move(target)), temp_(std::move(temp)), stream_(stream), attributes_(attributes) {}
+  Win32Replacement(std::wstring target, DWORD attributes)
+      : target_(std::move(target)), attributes_(attributes) {}
 
   ~Win32Replacement() override {
     if (stream_ != nullptr) std::fclose(stream_);
-    if (!committed_) ::DeleteFileW(temp_.c_str());
+    if (!temp_.empty() && !committed_) ::DeleteFileW(temp_.c_str());
+  }
+
+  // Makes the new file beside the target. Its name holds the target's, so
+  // that a file left behind by a crash says what it belonged to.
+  bool Open() {
+    static std::atomic<unsigned> counter{0};
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::wstring name;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+      name = target_ + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+             std::to_wstring(counter++) + L".tmp";
+      file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    if (file == INVALID_HANDLE_VALUE) return false;
+    temp_.swap(name);  // no allocation: the file is ours from here on
+
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_TEXT);
+    if (fd == -1) {
+      ::CloseHandle(file);
+      return false;
+    }
+    stream_ = ::_wfdopen(fd, L"wt");
+    if (stream_ == nullptr) {
+      ::_close(fd);
+      return false;
+    }
+    return true;
   }
 
   std::FILE* stream() override { return stream_; }
@@ -82,6 +99,10 @@ class Win32Replacement final : public Replacement {
     ok = ok && ::_commit(::_fileno(stream_)) == 0;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
+    // Windows refuses to move over a read-only file; Wine would not, so the
+    // refusal is made here, for both alike.
+    const DWORD current = ::GetFileAttributesW(target_.c_str());
+    if (current != INVALID_FILE_ATTRIBUTES && (current & FILE_ATTRIBUTE_READONLY)) ok = false;
     if (ok && attributes_ != 0) ::SetFileAttributesW(temp_.c_str(), attributes_);
     ok = ok && ::MoveFileExW(temp_.c_str(), target_.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -92,9 +113,9 @@ class Win32Replacement final : public Replacement {
 
  private:
   const std::wstring target_;
-  const std::wstring temp_;
-  std::FILE* stream_;
   const DWORD attributes_;  // given to the new file before the move
+  std::wstring temp_;       // empty until the new file exists
+  std::FILE* stream_ = nullptr;
   bool committed_ = false;
 };
 
@@ -113,27 +134,9 @@ std::unique_ptr<Replacement> Replacement::Create(const wchar_t* path) {
   }
   attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKeptAttributes;
 
-  std::wstring temp;
-  HANDLE file = CreateTemporary(target, &temp);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_TEXT);
-  if (fd == -1) {
-    ::CloseHandle(file);
-    ::DeleteFileW(temp.c_str());
-    return nullptr;
-  }
-  std::FILE* stream = ::_wfdopen(fd, L"wt");
-  if (stream == nullptr) {
-    ::_close(fd);
-    ::DeleteFileW(temp.c_str());
-    return nullptr;
-  }
-  auto* replacement = new (std::nothrow) Win32Replacement(std::move(target), temp, stream, attributes);
-  if (replacement == nullptr) {
-    std::fclose(stream);
-    ::DeleteFileW(temp.c_str());
-  }
-  return std::unique_ptr<Replacement>(replacement);
+  auto replacement = std::make_unique<Win32Replacement>(std::move(target), attributes);
+  if (!replacement->Open()) return nullptr;
+  return replacement;
 }
 
 }  // namespace mavrelon::port
