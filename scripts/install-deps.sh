@@ -6,7 +6,11 @@ leg=${1:-all}
 
 native=(cmake g++ make pkg-config libtinyxml-dev nlohmann-json3-dev libcli11-dev
         libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy)
-windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev googletest)
+# The Windows leg builds on the same CMake and headers (pkg-config is asked for
+# by the shared dependency file; libtinyxml-dev's version picks the TinyXML
+# source that the DLL is built from).
+windows=(cmake make pkg-config nlohmann-json3-dev libcli11-dev libtinyxml-dev
+         g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev googletest)
 
 wanted=()
 case "$leg" in
