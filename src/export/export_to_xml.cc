@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "config_file/blank_file.h"
+#include "config_file/content_probe.h"
 #include "config_file/section_tags.h"
 #include "export/config_xml_writer.h"
 #include "host/settings_record.h"
@@ -39,6 +39,10 @@ int Export(const wchar_t* path) {
   ConfigXmlWriter writer;
   writer.Load(path);
   if (!writer.IsLoaded() && !MayReplaceUnloaded(path)) return kNotSaved;
+  // A tree without a root element is saved with the section after its
+  // nodes, but only when the file really has no element that went unread.
+  if (writer.IsLoaded() && writer.Document().RootElement() == nullptr && !HoldsNoElement(path))
+    return kNotSaved;
 
   const wan_acceleration_settings& record = settings.record();
   writer.OpenElement(tags::kSection);

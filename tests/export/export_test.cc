@@ -177,10 +177,29 @@ TEST_F(ExportTest, AByteOrderMarkIsNotWrittenBack) {
 }
 
 TEST_F(ExportTest, AFileWithoutElementsGetsTheSectionAfterItsNodes) {
-  Write("<?xml version=\"1.0\"?>\n<!-- no root yet -->\n");
+  Write("<?xml version=\"1.0\"?>\n<!-- no <root> yet -->\n");
   ASSERT_EQ(Export(), 0);
-  EXPECT_EQ(Read(), AsTextFile("<?xml version=\"1.0\" ?>\n<!-- no root yet -->\n" + DefaultSection(0)));
+  EXPECT_EQ(Read(), AsTextFile("<?xml version=\"1.0\" ?>\n<!-- no <root> yet -->\n" +
+                               DefaultSection(0)));
 }
+
+// Files that load without an error into a tree without a root element,
+// though they hold elements: the parser or the loader stopped early.
+class ElementsLeftUnread : public ExportTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ElementsLeftUnread, AreNotThrownAway) {
+  Write(GetParam());
+  EXPECT_EQ(Export(), -1);
+  EXPECT_EQ(Read(), GetParam());
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, ElementsLeftUnread,
+    ::testing::Values(
+        std::string("<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r><a>1</a></r>\n"),
+        std::string("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>"),
+        std::string("<?xml version=\"1.0\"?>\n<!--c-->\0<quorvane_configuration/>", 52)));
 
 // A file that exists but does not load would lose everything to a save.
 class UnloadableFile : public ExportTest, public ::testing::WithParamInterface<std::string> {};

@@ -37,11 +37,14 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+
 bool RealPath(const std::string& path, std::string* out) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return false;
-  out->assign(resolved);
-  std::free(resolved);
+  const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
+  if (!resolved) return false;
+  out->assign(resolved.get());
   return true;
 }
 
@@ -103,8 +106,8 @@ int CreateBeside(const std::string& target, std::string* name) {
   return -1;
 }
 
-void SyncFolderOf(const std::string& path) {
-  const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(const std::string& folder) noexcept {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -115,7 +118,10 @@ void SyncFolderOf(const std::string& path) {
 class PosixReplacement final : public Replacement {
  public:
   PosixReplacement(std::string target, std::string temp, std::FILE* stream)
-      : target_(std::move(target)), temp_(std::move(temp)), stream_(stream) {}
+      : target_(std::move(target)),
+        folder_(DirectoryOf(target_)),
+        temp_(std::move(temp)),
+        stream_(stream) {}
   PosixReplacement(const PosixReplacement&) = delete;
   PosixReplacement& operator=(const PosixReplacement&) = delete;
 
@@ -126,6 +132,8 @@ class PosixReplacement final : public Replacement {
 
   std::FILE* stream() override { return stream_; }
 
+  // Allocates nothing: a failure of memory must not be reported after the
+  // rename has replaced the target.
   bool Commit() override {
     if (stream_ == nullptr) return committed_;
     std::FILE* stream = stream_;
@@ -136,13 +144,15 @@ class PosixReplacement final : public Replacement {
     if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) return false;
     committed_ = true;
     // The rename has happened: a failure to sync the folder cannot undo it,
-    // and the target is no longer as it was, so it does not count.
-    SyncFolderOf(target_);
+    // and the target is no longer as it was, so it does not count. Nothing
+    // here may throw either.
+    SyncFolder(folder_);
     return true;
   }
 
  private:
   const std::string target_;
+  const std::string folder_;
   const std::string temp_;
   std::FILE* stream_;
   bool committed_ = false;
