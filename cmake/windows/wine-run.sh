@@ -14,6 +14,9 @@ loader=${MAVRELON_WINE_LOADER:-/usr/lib/wine/wine64}
 server=$(dirname "$loader")/wineserver64
 
 export WINEPREFIX="$prefix"
+# The server beside the loader: Debian's wine package, which would put one
+# on PATH, need not be installed.
+export WINESERVER="$server"
 export WINEDEBUG=-all
 # No Mono or Gecko: no installer dialogs, and nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
