@@ -181,9 +181,9 @@ std::unique_ptr<Replacement> Replacement::Create(const wchar_t* path) {
   bool ok = true;
   if (exists) {
     // The owner first: changing it may clear set-id bits that fchmod restores.
-    // Only a privileged process can give a file away; for anyone else the new
-    // file stays theirs, as a file they rewrote in place would not, and that
-    // is no reason to refuse the save.
+    // Only a privileged process can give a file away; anyone else ends up
+    // owning the new file, where rewriting in place would have kept the
+    // owner. That is no reason to refuse the save, so the result is ignored.
     if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
     }
     ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
