@@ -99,19 +99,34 @@ class Win32Replacement final : public Replacement {
     ok = ok && ::_commit(::_fileno(stream_)) == 0;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
-    // Windows refuses to move over a read-only file; Wine would not, so the
-    // refusal is made here, for both alike.
+    // Windows refuses to move over a read-only file or a folder; Wine would
+    // not always, so the refusal is made here, for both alike.
     const DWORD current = ::GetFileAttributesW(target_.c_str());
-    if (current != INVALID_FILE_ATTRIBUTES && (current & FILE_ATTRIBUTE_READONLY)) ok = false;
+    if (current != INVALID_FILE_ATTRIBUTES &&
+        (current & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+      ok = false;
     if (ok && attributes_ != 0) ::SetFileAttributesW(temp_.c_str(), attributes_);
-    ok = ok && ::MoveFileExW(temp_.c_str(), target_.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ok = ok && MoveOverTarget();
     committed_ = ok;
     if (!ok) ::DeleteFileW(temp_.c_str());
     return ok;
   }
 
  private:
+  // A reader, a virus scanner or the indexer holding the target open makes
+  // the move fail for a moment; a few short waits ride that out.
+  bool MoveOverTarget() const {
+    for (int attempt = 0;; ++attempt) {
+      if (::MoveFileExW(temp_.c_str(), target_.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+      const DWORD error = ::GetLastError();
+      if (attempt == 9 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+        return false;
+      ::Sleep(10 * (attempt + 1));
+    }
+  }
+
   const std::wstring target_;
   const DWORD attributes_;  // given to the new file before the move
   std::wstring temp_;       // empty until the new file exists
