@@ -11,13 +11,6 @@ namespace mavrelon {
 // empty file is blank. False for anything else, and when it cannot be read.
 bool HoldsOnlyBlank(const wchar_t* path);
 
-// True when the file at path could be read whole and holds no element
-// anywhere, zero bytes and all. TinyXML's parser stops without an error at
-// markup it cannot place (the "]>" that ends a DOCTYPE's internal subset),
-// and the loader stops at the first zero byte: a document without a root
-// element may come from a file whose elements were simply not read.
-bool HoldsNoElement(const wchar_t* path);
-
 }  // namespace mavrelon
 
 #endif  // MAVRELON_CONFIG_FILE_CONTENT_PROBE_H_

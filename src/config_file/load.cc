@@ -20,10 +20,15 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
-// CR LF and lone CR become LF; the text ends at its first zero byte.
-void NormaliseLineEnds(std::string& text) {
+// CR LF and lone CR become LF; the text ends at its first zero byte. False
+// when that cut anything but zero bytes off.
+bool NormaliseLineEnds(std::string& text) {
+  bool whole = true;
   const std::size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
+  if (zero != std::string::npos) {
+    whole = text.find_first_not_of('\0', zero) == std::string::npos;
+    text.resize(zero);
+  }
   std::size_t out = 0;
   for (std::size_t in = 0; in < text.size(); ++in) {
     if (text[in] == '\r') {
@@ -34,6 +39,7 @@ void NormaliseLineEnds(std::string& text) {
     }
   }
   text.resize(out);
+  return whole;
 }
 
 bool ReadFrom(std::FILE* file, long offset, std::size_t size, std::string& text) {
@@ -44,7 +50,8 @@ bool ReadFrom(std::FILE* file, long offset, std::size_t size, std::string& text)
 
 }  // namespace
 
-bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path) {
+bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole) {
+  if (read_whole != nullptr) *read_whole = false;
   File file(port::OpenForReading(path));
   if (file == nullptr) return false;
   document.Clear();
@@ -61,11 +68,15 @@ bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path) {
 
   std::string text;
   if (!ReadFrom(file.get(), start, static_cast<std::size_t>(length - start), text)) return false;
-  NormaliseLineEnds(text);
+  const bool cut = !NormaliseLineEnds(text);
 
   if (!NestingWithin(text.data(), text.size(), kMaxNestingDepth)) return false;
-  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-  return !document.Error();
+  const char* stop = document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  if (document.Error()) return false;
+  // Without an error, the parser gives null or the end when it took in
+  // everything.
+  if (read_whole != nullptr) *read_whole = !cut && (stop == nullptr || *stop == '\0');
+  return true;
 }
 
 }  // namespace mavrelon

@@ -18,7 +18,13 @@ constexpr int kMaxNestingDepth = 256;
 // become LF; the text ends at its first zero byte. The encoding is detected
 // from the declaration. After a parse error the document keeps what was read
 // before it; after any earlier failure it has no nodes.
-bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path);
+//
+// read_whole, when given, tells after a successful load whether the tree
+// holds the whole file. TinyXML stops without an error at markup that it
+// cannot place (text after the root, the "]>" that ends a DOCTYPE's internal
+// subset), and the text ends at a zero byte: saving such a tree would drop
+// the rest of the file.
+bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole = nullptr);
 
 }  // namespace mavrelon
 

@@ -25,7 +25,10 @@ ConfigXmlWriter::~ConfigXmlWriter() {
 }
 
 void ConfigXmlWriter::Load(const wchar_t* path) {
-  loaded = LoadConfigFile(document, path);
+  // A tree that holds only part of the file counts as not loaded: saving it
+  // would replace the file by that part.
+  bool whole = false;
+  loaded = LoadConfigFile(document, path, &whole) && whole;
 }
 
 void ConfigXmlWriter::OpenElement(const wchar_t* name) {

@@ -18,7 +18,7 @@ constexpr int kSaved = 0;
 constexpr int kNotSaved = -1;
 
 // After a failed load, saving would replace the file with the section alone
-// (and what the parser read before its error). That is harmless only where
+// (and what the parser read before it stopped). That is harmless only where
 // nothing is there, or nothing but a byte-order mark and white space.
 bool MayReplaceUnloaded(const wchar_t* path) {
   switch (port::StatPath(path)) {
@@ -39,10 +39,6 @@ int Export(const wchar_t* path) {
   ConfigXmlWriter writer;
   writer.Load(path);
   if (!writer.IsLoaded() && !MayReplaceUnloaded(path)) return kNotSaved;
-  // A tree without a root element is saved with the section after its
-  // nodes, but only when the file really has no element that went unread.
-  if (writer.IsLoaded() && writer.Document().RootElement() == nullptr && !HoldsNoElement(path))
-    return kNotSaved;
 
   const wan_acceleration_settings& record = settings.record();
   writer.OpenElement(tags::kSection);

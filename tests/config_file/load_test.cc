@@ -128,3 +128,28 @@ TEST_F(LoadConfigFileTest, NestingLimit) {
 
 }  // namespace
 }  // namespace mavrelon
+
+namespace mavrelon {
+namespace {
+
+TEST_F(LoadConfigFileTest, ToldWhetherTheTreeHoldsTheWholeFile) {
+  const std::pair<std::string, bool> cases[] = {
+      {"<r><a>1</a></r>", true},
+      {"<r/>\n\n", true},
+      {"<?xml version='1.0'?><!-- only nodes without a root -->", true},
+      {std::string("<r/>\0\0", 6), true},
+      {"<r/>trailing text", false},
+      {"<!DOCTYPE r [<!ELEMENT r ANY>]><r/>", false},
+      {std::string("<r/>\0<s/>", 9), false},
+  };
+  for (const auto& [bytes, whole] : cases) {
+    TiXmlDocument document;
+    bool read_whole = !whole;
+    WriteBytes(dir_ / "config.xml", bytes);
+    ASSERT_TRUE(LoadConfigFile(document, WidePath(dir_ / "config.xml").c_str(), &read_whole));
+    EXPECT_EQ(read_whole, whole) << bytes;
+  }
+}
+
+}  // namespace
+}  // namespace mavrelon

@@ -183,8 +183,8 @@ TEST_F(ExportTest, AFileWithoutElementsGetsTheSectionAfterItsNodes) {
                                DefaultSection(0)));
 }
 
-// Files that load without an error into a tree without a root element,
-// though they hold elements: the parser or the loader stopped early.
+// Files that load without an error into a tree that lacks part of them: the
+// parser or the loader stopped early.
 class ElementsLeftUnread : public ExportTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ElementsLeftUnread, AreNotThrownAway) {
@@ -199,7 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         std::string("<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r><a>1</a></r>\n"),
         std::string("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>"),
-        std::string("<?xml version=\"1.0\"?>\n<!--c-->\0<quorvane_configuration/>", 52)));
+        std::string("<?xml version=\"1.0\"?>\n<!--c-->\0<quorvane_configuration/>", 52),
+        std::string("<quorvane_configuration/>\ntrailing text <kept/>\n"),
+        std::string("<quorvane_configuration/>\0<kept/>", 34)));
+
+TEST_F(ExportTest, TrailingZeroBytesAloneDoNotStopTheExport) {
+  Write(std::string("<quorvane_configuration/>\n\0\0", 28));
+  EXPECT_EQ(Export(), 0);
+}
 
 // A file that exists but does not load would lose everything to a save.
 class UnloadableFile : public ExportTest, public ::testing::WithParamInterface<std::string> {};
