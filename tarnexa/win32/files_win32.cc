@@ -92,6 +92,19 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   return ok ? ReadResult::kRead : ReadResult::kFailed;
 }
 
+// A reader that has the store open makes the move fail for a moment; a few
+// short waits ride that out.
+bool MoveOver(const std::wstring& from, const std::wstring& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    const DWORD error = ::GetLastError();
+    if (attempt == 9 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+      return false;
+    ::Sleep(10 * (attempt + 1));
+  }
+}
+
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
   // MoveFileEx replaces a symbolic link itself; write where it points.
   std::wstring target = path;
@@ -110,8 +123,7 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = WriteAll(file, content) && ::FlushFileBuffers(file);
   ok = ::CloseHandle(file) && ok;
-  ok = ok && ::MoveFileExW(temp.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  ok = ok && MoveOver(temp, target);
   if (!ok) ::DeleteFileW(temp.c_str());
   return ok;
 }

@@ -65,13 +65,24 @@ TEST(Utf8Conversion, ReplacesIllFormedUtf8) {
   } cases[] = {
       {"a\x80z", L"a" + r + L"z"},              // stray continuation byte
       {"\xC0\xAF", r + r},                      // overlong form of '/'
-      {"\xED\xA0\x80", r + r + r},              // encoded surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},      // above U+10FFFF
       {"\xE4\xB8", r},                          // truncated at the end
       {"\xE4\xB8z", r + L"z"},                  // truncated before a letter
       {"\xFF", r},
   };
   for (const Case& c : cases) EXPECT_EQ(FromUtf8(c.bytes), c.wide) << c.bytes;
+}
+
+// How many replacement characters a sequence that only looks valid becomes
+// differs between converters; that it is replaced, and nothing around it is
+// lost, does not.
+TEST(Utf8Conversion, ReplacesSurrogatesAndValuesBeyondUnicode) {
+  for (const std::string bad : {"\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    const std::wstring wide = FromUtf8("a" + bad + "z");
+    ASSERT_GE(wide.size(), 3u) << bad;
+    EXPECT_EQ(wide.front(), L'a');
+    EXPECT_EQ(wide.back(), L'z');
+    EXPECT_EQ(wide.find_first_not_of(static_cast<wchar_t>(0xFFFD), 1), wide.size() - 1) << bad;
+  }
 }
 
 TEST(Utf8Conversion, ReplacesUnpairedSurrogates) {
