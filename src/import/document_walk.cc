@@ -8,6 +8,7 @@
 #include "config_file/load.h"
 #include "import/import_rules.h"
 #include "import/import_state.h"
+#include "port/port.h"
 #include "text/convert.h"
 
 namespace mavrelon {
@@ -31,15 +32,24 @@ bool VisitElement(const TiXmlElement& element, bool top_level) {
 
 bool AppendElementPath(const char* name, std::size_t* previous_length) {
   ImportState& state = State();
-  WideText wide = Utf8ToWide(name);
-  if (wide == nullptr) throw std::bad_alloc();
-  const std::size_t length = std::wcslen(wide.get());
-  if (state.element_path_length + 1 + length >= kElementPathSize) return false;
-  *previous_length = state.element_path_length;
-  wchar_t* end = state.element_path + state.element_path_length;
+  const std::size_t length = state.element_path_length;
+  if (length + 1 >= kElementPathSize) return false;
+  // The name is converted straight into the room after the backslash, as
+  // Utf8ToWide would convert it, without a buffer of its own for every element.
+  wchar_t* const end = state.element_path + length;
+  const int room = static_cast<int>(kElementPathSize - length - 1);
+  int count = port::MultiByteToWide(port::kCodePageUtf8, name, end + 1, room);
+  if (count <= 0) {
+    // Too long for the room, or a name that the converter rejects, which
+    // Utf8ToWide would have made the empty string.
+    if (port::MultiByteToWide(port::kCodePageUtf8, name, nullptr, 0) > 0) return false;
+    end[1] = L'\0';
+    count = 1;
+  }
+  *previous_length = length;
   *end = L'\\';
-  std::wmemcpy(end + 1, wide.get(), length + 1);
-  state.element_path_length += 1 + length;
+  state.element_path_length = length + static_cast<std::size_t>(count);
+  ElementPathGrew(length);
   return true;
 }
 

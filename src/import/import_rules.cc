@@ -1,14 +1,17 @@
 #include "import/import_rules.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cwchar>
 #include <new>
+#include <string>
 
 #include "config_file/section_tags.h"
 #include "import/import_state.h"
 #include "text/convert.h"
 #include "text/find.h"
+#include "text/format.h"
 
 namespace mavrelon {
 namespace {
@@ -18,6 +21,41 @@ WideText Widen(const char* text) {
   if (wide == nullptr) throw std::bad_alloc();
   return wide;
 }
+
+// The path tests that every element goes through, kept up to date as the
+// path grows: searching the whole path for each test of each element cost
+// more than the parser. Each pattern is what PathContains would format from
+// the same format and arguments.
+struct RulePatterns {
+  GrowingSearch section_anywhere{Pattern(L"\\%s", tags::kSection).c_str()};
+  GrowingSearch partial_configuration{
+      Pattern(L"\\%s\\%s", tags::kRoot, tags::kPartialConfiguration).c_str()};
+  GrowingSearch module_section{Pattern(L"\\%s\\%s", tags::kRoot, tags::kSection).c_str()};
+
+  static std::wstring Pattern(const wchar_t* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::wstring pattern = FormatWide(format, args);
+    va_end(args);
+    return pattern;
+  }
+};
+
+const RulePatterns& Patterns() {
+  static const RulePatterns patterns;
+  return patterns;
+}
+
+// The search states of the path up to each length at which a name ends.
+// Entry n is written when the path grows to length n and stays right while
+// the path is at least that long: the walk only appends to the path and cuts
+// it back to a length it had. Entry 0, the empty path, is never written.
+struct PathStates {
+  GrowingSearch::State section_anywhere;
+  GrowingSearch::State partial_configuration;
+  GrowingSearch::State module_section;
+};
+PathStates path_states[kElementPathSize];
 
 bool IsOn(const wchar_t* value) { return std::wcscmp(value, tags::kFlagOn) == 0; }
 
@@ -100,29 +138,42 @@ void ResetSettings() {
   State().imported_settings.Fetch();
 }
 
+void ElementPathGrew(std::size_t previous_length) {
+  const RulePatterns& patterns = Patterns();
+  const ImportState& state = State();
+  const wchar_t* added = state.element_path + previous_length;
+  const std::size_t count = state.element_path_length - previous_length;
+  const PathStates& before = path_states[previous_length];
+  PathStates& after = path_states[state.element_path_length];
+  after.section_anywhere = patterns.section_anywhere.Advance(before.section_anywhere, added, count);
+  after.partial_configuration =
+      patterns.partial_configuration.Advance(before.partial_configuration, added, count);
+  after.module_section = patterns.module_section.Advance(before.module_section, added, count);
+}
+
 int ImportConfig(const char* name, const char* text) {
   if (name == nullptr) return 0;
   ImportState& state = State();
-  const WideText wide_name = Widen(name);
-  const WideText value = Widen(text);
   const wchar_t* path = state.element_path;
+  const RulePatterns& patterns = Patterns();
+  const PathStates& found = path_states[state.element_path_length];
 
   if (!state.partial_configuration && !state.temp_import_mode &&
-      PathContains(path, L"\\%s", tags::kSection)) {
+      patterns.section_anywhere.Found(found.section_anywhere)) {
     state.partial_configuration = true;
     ResetSettings();
   }
-  if (PathContains(path, L"\\%s\\%s", tags::kRoot, tags::kPartialConfiguration)) {
-    state.partial_configuration = IsOn(value.get());
+  if (patterns.partial_configuration.Found(found.partial_configuration)) {
+    state.partial_configuration = IsOn(Widen(text).get());
     return 0;
   }
-  if (state.temp_import_mode || !PathContains(path, L"\\%s\\%s", tags::kRoot, tags::kSection))
-    return 0;
+  if (state.temp_import_mode || !patterns.module_section.Found(found.module_section)) return 0;
 
-  if (EqualsNoCase(wide_name.get(), tags::kSection))
+  // Only the section's own elements need their name and text as wide strings.
+  if (EqualsNoCase(Widen(name).get(), tags::kSection))
     StoreSection();
   else
-    ApplySectionChild(value.get(), path);
+    ApplySectionChild(Widen(text).get(), path);
   return 1;
 }
 

@@ -3,19 +3,44 @@
 #include <cstdarg>
 #include <cwctype>
 #include <string>
+#include <type_traits>
 
 #include "text/format.h"
 
 namespace mavrelon {
 namespace {
 
+using Unit = std::make_unsigned_t<wchar_t>;
+
+bool IsAscii(wchar_t c) { return static_cast<Unit>(c) < 0x80; }
+
 // Lower-casing maps one wide character to one, so comparing the lower-cased
 // characters in place finds what a search of lower-cased copies finds, at the
 // same offset, without making the copies.
 wchar_t Lower(wchar_t c) {
   if (c >= L'A' && c <= L'Z') return static_cast<wchar_t>(c - L'A' + L'a');
-  if (static_cast<std::make_unsigned_t<wchar_t>>(c) < 0x80) return c;
+  if (IsAscii(c)) return c;
   return static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
+}
+
+// The first position from text on whose character lower-cases to first (a
+// lower-cased character), or null. An ASCII character lower-cases to first
+// only when it is first or, for a letter, its capital, so only characters
+// beyond ASCII need the C library; the element paths that this scans are
+// mostly ASCII.
+const wchar_t* FindLowered(const wchar_t* text, wchar_t first) {
+  if (!IsAscii(first)) {
+    for (; *text != 0; ++text)
+      if (Lower(*text) == first) return text;
+    return nullptr;
+  }
+  const wchar_t capital = first >= L'a' && first <= L'z' ? static_cast<wchar_t>(first - L'a' + L'A') : first;
+  for (;; ++text) {
+    const wchar_t c = *text;
+    if (c == first || c == capital) return text;
+    if (c == 0) return nullptr;
+    if (!IsAscii(c) && Lower(c) == first) return text;
+  }
 }
 
 }  // namespace
@@ -24,8 +49,7 @@ const wchar_t* FindNoCase(const wchar_t* text, const wchar_t* pattern) {
   if (text == nullptr) return nullptr;
   if (pattern == nullptr || *pattern == 0) return text;
   const wchar_t first = Lower(*pattern);
-  for (const wchar_t* start = text; *start != 0; ++start) {
-    if (Lower(*start) != first) continue;
+  for (const wchar_t* start = text; (start = FindLowered(start, first)) != nullptr; ++start) {
     const wchar_t* t = start + 1;
     const wchar_t* p = pattern + 1;
     while (*p != 0 && *t != 0 && Lower(*t) == Lower(*p)) ++t, ++p;
@@ -47,6 +71,27 @@ const wchar_t* PathContains(const wchar_t* text, const wchar_t* format, ...) {
   const std::wstring pattern = FormatWide(format, args);
   va_end(args);
   return FindNoCase(text, pattern.c_str());
+}
+
+GrowingSearch::GrowingSearch(const wchar_t* pattern) {
+  for (const wchar_t* p = pattern; p != nullptr && *p != 0; ++p) lowered_ += Lower(*p);
+  border_.assign(lowered_.size(), 0);
+  State k = 0;
+  for (std::size_t i = 1; i < lowered_.size(); ++i) {
+    while (k > 0 && lowered_[i] != lowered_[k]) k = border_[k - 1];
+    if (lowered_[i] == lowered_[k]) ++k;
+    border_[i] = k;
+  }
+}
+
+GrowingSearch::State GrowingSearch::Advance(State state, const wchar_t* added,
+                                            std::size_t count) const {
+  for (std::size_t i = 0; i < count && !Found(state); ++i) {
+    const wchar_t c = Lower(added[i]);
+    while (state > 0 && lowered_[state] != c) state = border_[state - 1];
+    if (lowered_[state] == c) ++state;
+  }
+  return state;
 }
 
 }  // namespace mavrelon

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace mavrelon {
 namespace {
 
@@ -44,6 +47,40 @@ TEST(PathContains, MatchesAtAnyDepthAndAsAPrefixOfAName) {
   EXPECT_NE(PathContains(L"\\QUORVANE_CONFIGURATION\\Partial_Configuration", L"\\%s\\%s",
                          L"quorvane_configuration", L"partial_configuration"),
             nullptr);
+}
+
+// The walk's use: a text that grows by pieces and is cut back, with the state
+// of each length kept. Every state must answer as FindNoCase of the text up
+// to that length.
+TEST(GrowingSearch, AnswersAsFindNoCaseAtEveryLengthOfAGrowingText) {
+  const wchar_t* const patterns[] = {L"\\wan_optimization", L"\\Quorvane_Configuration\\wan",
+                                     L"aab", L"abab", L"x", L""};
+  const wchar_t* const texts[] = {
+      L"\\QUORVANE_CONFIGURATION\\WAN_optimization_old\\enabled",
+      L"\\quorvane_configuration\\quorvane_configuration\\wan",
+      L"aaab\\abaabab\\xyz",
+      L"\\a\\wan_optimizatio\\n",
+      L""};
+  for (const wchar_t* pattern : patterns) {
+    const GrowingSearch search(pattern);
+    for (const wchar_t* text : texts) {
+      const std::wstring whole(text);
+      for (std::size_t piece = 1; piece <= 4; ++piece) {
+        GrowingSearch::State state = GrowingSearch::kEmptyText;
+        for (std::size_t length = 0; length < whole.size();) {
+          const std::size_t count = std::min(piece, whole.size() - length);
+          state = search.Advance(state, whole.data() + length, count);
+          length += count;
+          const std::wstring prefix = whole.substr(0, length);
+          EXPECT_EQ(search.Found(state), FindNoCase(prefix.c_str(), pattern) != nullptr)
+              << "pattern " << testing::PrintToString(std::wstring(pattern)) << ", text "
+              << testing::PrintToString(prefix);
+        }
+      }
+      EXPECT_EQ(search.Found(search.Advance(GrowingSearch::kEmptyText, text, whole.size())),
+                FindNoCase(text, pattern) != nullptr);
+    }
+  }
 }
 
 }  // namespace
