@@ -2,10 +2,10 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 
 #include "config_file/nesting_depth.h"
 #include "port/port.h"
@@ -20,32 +20,38 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
-// CR LF and lone CR become LF; the text ends at its first zero byte. False
-// when that cut anything but zero bytes off.
-bool NormaliseLineEnds(std::string& text) {
-  bool whole = true;
-  const std::size_t zero = text.find('\0');
-  if (zero != std::string::npos) {
-    whole = text.find_first_not_of('\0', zero) == std::string::npos;
-    text.resize(zero);
-  }
-  std::size_t out = 0;
-  for (std::size_t in = 0; in < text.size(); ++in) {
-    if (text[in] == '\r') {
-      text[out++] = '\n';
-      if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
-    } else {
-      text[out++] = text[in];
-    }
-  }
-  text.resize(out);
-  return whole;
-}
+// Zero bytes after the terminator of the text. In a document read as UTF-8,
+// TinyXML steps over as many bytes as a lead byte announces before it looks
+// at any of them again, so a text that ends in a lead byte would have it read
+// past the end of the buffer; here it reads zeros and stops.
+constexpr std::size_t kPadding = 4;
 
-bool ReadFrom(std::FILE* file, long offset, std::size_t size, std::string& text) {
-  if (std::fseek(file, offset, SEEK_SET) != 0) return false;
-  text.resize(size);
-  return size == 0 || std::fread(text.data(), 1, size, file) == size;
+// CR LF and lone CR become LF; the text ends at its first zero byte. Works in
+// place and gives the new length; *cut tells whether the zero byte cut off
+// anything but zero bytes. The runs between carriage returns are moved
+// whole: most lines of a host's file end in CR LF.
+std::size_t NormaliseLineEnds(char* text, std::size_t size, bool* cut) {
+  *cut = false;
+  if (const void* zero = std::memchr(text, '\0', size)) {
+    const char* const end = text + size;
+    const char* const first = static_cast<const char*>(zero);
+    *cut = std::find_if(first, end, [](char c) { return c != '\0'; }) != end;
+    size = static_cast<std::size_t>(first - text);
+  }
+  const char* const end = text + size;
+  char* out = static_cast<char*>(std::memchr(text, '\r', size));
+  if (out == nullptr) return size;
+  const char* in = out;
+  while (in != end) {  // in is at a CR
+    *out++ = '\n';
+    if (++in != end && *in == '\n') ++in;
+    const void* next = std::memchr(in, '\r', static_cast<std::size_t>(end - in));
+    const char* run_end = next != nullptr ? static_cast<const char*>(next) : end;
+    std::memmove(out, in, static_cast<std::size_t>(run_end - in));
+    out += run_end - in;
+    in = run_end;
+  }
+  return static_cast<std::size_t>(out - text);
 }
 
 }  // namespace
@@ -66,12 +72,19 @@ bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_who
     return false;
   const long start = std::memcmp(head, kByteOrderMark, sizeof head) == 0 ? 3 : 0;
 
-  std::string text;
-  if (!ReadFrom(file.get(), start, static_cast<std::size_t>(length - start), text)) return false;
-  const bool cut = !NormaliseLineEnds(text);
+  // Not a std::string: its resize would fill the whole text with zeros
+  // before the read overwrites them.
+  const std::size_t size = static_cast<std::size_t>(length - start);
+  std::unique_ptr<char[]> text(new char[size + kPadding]);
+  if (std::fseek(file.get(), start, SEEK_SET) != 0 ||
+      (size != 0 && std::fread(text.get(), 1, size, file.get()) != size))
+    return false;
+  bool cut = false;
+  const std::size_t kept = NormaliseLineEnds(text.get(), size, &cut);
+  std::memset(text.get() + kept, 0, kPadding);  // the terminator and the padding
 
-  if (!NestingWithin(text.data(), text.size(), kMaxNestingDepth)) return false;
-  const char* stop = document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  if (!NestingWithin(text.get(), kept, kMaxNestingDepth)) return false;
+  const char* stop = document.Parse(text.get(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document.Error()) return false;
   // Without an error, the parser gives null or the end when it took in
   // everything.
