@@ -4,6 +4,7 @@
 #include <new>
 
 #include "config_file/load.h"
+#include "config_file/reprint_check.h"
 #include "config_file/save.h"
 #include "config_file/section_tags.h"
 #include "text/convert.h"
@@ -26,9 +27,10 @@ ConfigXmlWriter::~ConfigXmlWriter() {
 
 void ConfigXmlWriter::Load(const wchar_t* path) {
   // A tree that holds only part of the file counts as not loaded: saving it
-  // would replace the file by that part.
+  // would replace the file by that part. So does one that its printed form
+  // would not give back.
   bool whole = false;
-  loaded = LoadConfigFile(document, path, &whole) && whole;
+  loaded = LoadConfigFile(document, path, &whole) && whole && ReadsBackAsPrinted(document);
 }
 
 void ConfigXmlWriter::OpenElement(const wchar_t* name) {

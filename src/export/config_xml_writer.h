@@ -33,8 +33,9 @@ class ConfigXmlWriter {
 
   // Fills document from the file at path; IsLoaded() tells whether it
   // loaded, and whole: a tree that the parser stopped short of the end of the
-  // file counts as not loaded. A failed load leaves what the loader left
-  // (nothing, or what the parser read before it stopped).
+  // file counts as not loaded, as does one that a reload of its printed form
+  // would not give back (ReadsBackAsPrinted). A failed load leaves what the
+  // loader left (nothing, or what the parser read before it stopped).
   void Load(const wchar_t* path);
 
   void OpenElement(const wchar_t* name);

@@ -1,0 +1,119 @@
+#include "config_file/reprint_check.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+#include <string>
+
+namespace mavrelon {
+namespace {
+
+// How many bytes TinyXML copies for a lead byte when it reads UTF-8.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+// What the printer writes as an entity or a character reference.
+bool PrintedAsReference(unsigned char c) {
+  return c < 32 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+}
+
+// Steps through value as TinyXML's UTF-8 reading steps through its printed
+// form. escaped: the printer escapes the value (texts and attributes do; a
+// declaration's fields do not).
+bool CopiedIntact(const std::string& value, bool escaped) {
+  const std::size_t size = value.size();
+  for (std::size_t i = 0; i < size;) {
+    const std::size_t length = SequenceLength(static_cast<unsigned char>(value[i]));
+    if (length == 1) {
+      ++i;
+      continue;
+    }
+    if (i + length > size) return false;
+    for (std::size_t k = 1; escaped && k < length; ++k)
+      if (PrintedAsReference(static_cast<unsigned char>(value[i + k]))) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool StartsWithByteOrderMark(const std::string& text) {
+  // The three forms that TinyXML's skipping of white space passes over.
+  static const char* const kMarks[] = {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"};
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return false;
+  for (const char* mark : kMarks)
+    if (text.compare(start, 3, mark) == 0) return true;
+  return false;
+}
+
+// TinyXML decides on UTF-8 at the document's first declaration at its top
+// level: no encoding, or one that begins with "UTF-8" or "UTF8" in any case.
+// Before that declaration it reads byte by byte, and everywhere for any other
+// encoding.
+bool DeclaresUtf8(const TiXmlDeclaration& declaration) {
+  const char* encoding = declaration.Encoding();
+  auto starts = [encoding](const char* name) {
+    std::size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+      const char c = encoding[i];
+      if (c == '\0' || (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) != name[i]) return false;
+    }
+    return true;
+  };
+  return *encoding == '\0' || starts("UTF-8") || starts("UTF8");
+}
+
+class Checker {
+ public:
+  bool Document(const TiXmlDocument& document) {
+    bool decided = false;
+    for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
+      if (!Node(*node)) return false;
+      if (!decided && node->ToDeclaration() != nullptr) {
+        decided = true;
+        utf8_ = DeclaresUtf8(*node->ToDeclaration());
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool Node(const TiXmlNode& node) {
+    if (const TiXmlElement* element = node.ToElement()) return Element(*element);
+    if (const TiXmlText* text = node.ToText()) {
+      // CDATA is read byte by byte.
+      if (text->CDATA() || !utf8_) return true;
+      return CopiedIntact(text->ValueStr(), true) && !StartsWithByteOrderMark(text->ValueStr());
+    }
+    if (const TiXmlDeclaration* declaration = node.ToDeclaration()) {
+      for (const char* field :
+           {declaration->Version(), declaration->Encoding(), declaration->Standalone()}) {
+        if (std::strpbrk(field, "&\"") != nullptr) return false;
+        if (utf8_ && !CopiedIntact(field, false)) return false;
+      }
+    }
+    return true;  // comments and other nodes are read byte by byte
+  }
+
+  bool Element(const TiXmlElement& element) {
+    if (utf8_) {
+      for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next())
+        if (!CopiedIntact(a->ValueStr(), true)) return false;
+    }
+    for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling())
+      if (!Node(*child)) return false;
+    return true;
+  }
+
+  bool utf8_ = false;
+};
+
+}  // namespace
+
+bool ReadsBackAsPrinted(const TiXmlDocument& document) { return Checker().Document(document); }
+
+}  // namespace mavrelon

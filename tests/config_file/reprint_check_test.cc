@@ -1,0 +1,88 @@
+#include "config_file/reprint_check.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include "config_file/print.h"
+
+namespace mavrelon {
+namespace {
+
+std::string Printed(const TiXmlDocument& document) {
+  std::FILE* stream = std::tmpfile();
+  if (stream == nullptr) throw std::runtime_error("no temporary stream");
+  PrintConfigDocument(document, stream);
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+    bytes.append(buffer, count);
+  std::fclose(stream);
+  return bytes;
+}
+
+struct ReprintCase {
+  const char* name;
+  const char* xml;
+  bool reads_back;
+};
+
+class ReprintCheck : public ::testing::TestWithParam<ReprintCase> {};
+
+// Each verdict is held against what TinyXML really does with the printed
+// form: a document that reads back prints the same again from its reload; one
+// that does not, does not reload, or prints otherwise.
+TEST_P(ReprintCheck, TellsWhetherThePrintedFormLoadsBackTheSame) {
+  TiXmlDocument document;
+  document.Parse(GetParam().xml, nullptr, TIXML_ENCODING_UNKNOWN);
+  ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+  EXPECT_EQ(ReadsBackAsPrinted(document), GetParam().reads_back);
+
+  const std::string printed = Printed(document);
+  TiXmlDocument reloaded;
+  reloaded.Parse(printed.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  const bool same = !reloaded.Error() && Printed(reloaded) == printed;
+  EXPECT_EQ(same, GetParam().reads_back) << printed;
+}
+
+// TinyXML reads as UTF-8 only after a declaration that names UTF-8, or none.
+#define UTF8_DECLARATION "<?xml version=\"1.0\"?>"
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ReprintCheck,
+    ::testing::Values(
+        ReprintCase{"WellFormedUtf8", UTF8_DECLARATION "<r a=\"Z\xC3\xBCrich\">\xE6\x9D\xB1\xE4\xBA\xAC &amp; more</r>", true},
+        // A lead byte at the end of an unquoted value: quoted, it takes the
+        // closing quote along, and the file no longer loads.
+        ReprintCase{"LeadByteEndsAnAttribute", UTF8_DECLARATION "<r a=x\xDD></r>", false},
+        // A lead byte that took a '&' along: printed again as "&amp;", the
+        // reload takes that '&' and keeps "amp;" as text.
+        ReprintCase{"LeadByteBeforeAReference", UTF8_DECLARATION "<r a=\"\xC3&amp;\"/>", false},
+        ReprintCase{"LeadByteInText", UTF8_DECLARATION "<r><e/>\xC3&amp;</r>", false},
+        ReprintCase{"LeadBytesInALegacyDocument",
+                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=x\xDD>\xC3&amp;</r>", true},
+        // Before the first declaration TinyXML reads byte by byte, both times.
+        ReprintCase{"LeadByteBeforeTheDeclaration", "<a b=x\xDD/><?xml version=\"1.0\"?>", true},
+        ReprintCase{"LeadBytesInCdataAndComments", UTF8_DECLARATION "<r><!--\xDD--><![CDATA[x\xDD]]></r>", true},
+        ReprintCase{"ReferenceInADeclaration", "<?xml version=\"1.0\" encoding=\"x&amp;y\"?><r/>", false},
+        ReprintCase{"QuoteInADeclaration", "<?xml version='1\"0'?><r/>", false},
+        ReprintCase{"TextThatBeginsWithAByteOrderMark", UTF8_DECLARATION "<r><e/>&#xFEFF;x</r>", false},
+        ReprintCase{"LeadBytesWithoutADeclaration", "<r a=x\xDD>\xC3&amp;</r>", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// TinyXML drops blanks at the ends of a text and joins runs of them when it
+// reads its own layout, for the host's saves as for ours: no reason to refuse.
+TEST(ReprintCheck, BlanksAtTheEndsOfATextAreNoReasonToRefuse) {
+  TiXmlDocument document;
+  document.Parse(UTF8_DECLARATION "<r>&#32;x&#32;&#32;y&#32;</r>", nullptr, TIXML_ENCODING_UNKNOWN);
+  ASSERT_FALSE(document.Error());
+  EXPECT_TRUE(ReadsBackAsPrinted(document));
+}
+
+}  // namespace
+}  // namespace mavrelon
