@@ -13,6 +13,7 @@ namespace mavrelon {
 
 // Room for 259 characters and the terminator.
 constexpr std::size_t kElementPathSize = 260;
+static_assert(kElementPathSize * sizeof(wchar_t) % 8 == 0, "the guard must follow the path directly");
 
 struct ImportState {
   // True only while the temporary import that set it runs.
@@ -26,7 +27,11 @@ struct ImportState {
   SettingsRecord imported_settings;
   // A backslash before each element name, from the top-level element down to
   // the one being handled. Empty outside a walk; never longer than 259.
-  wchar_t element_path[kElementPathSize] = {};
+  alignas(8) wchar_t element_path[kElementPathSize] = {};
+  // Never read or written: a write past the end of the path lands here first,
+  // with no padding between (the path's size in bytes is a multiple of 8).
+  // The fuzzers poison it for AddressSanitizer; tests check it stays zero.
+  alignas(8) unsigned char element_path_guard[8] = {};
   std::size_t element_path_length = 0;
 };
 

@@ -24,12 +24,30 @@ struct State {
   std::vector<std::string> errors;
   int get_calls = 0;
   int free_calls = 0;
+  CallObserver observer = nullptr;
 };
 
 State& state() {
   static State s;
   return s;
 }
+
+// Brackets one host call for the observer.
+class Observed {
+ public:
+  explicit Observed(const char* function) : function_(function), observer_(state().observer) {
+    if (observer_ != nullptr) observer_(function_, true);
+  }
+  ~Observed() {
+    if (observer_ != nullptr) observer_(function_, false);
+  }
+  Observed(const Observed&) = delete;
+  Observed& operator=(const Observed&) = delete;
+
+ private:
+  const char* function_;
+  CallObserver observer_;
+};
 
 Settings DefaultSettings() {
   return Settings{1, std::wstring(L"C:\\cache\\wan.db"), 15, 1024};
@@ -61,14 +79,17 @@ std::vector<std::wstring> LogIdentities() { return state().identities; }
 int OpenSessions() { return static_cast<int>(state().open_handles.size()); }
 int OutstandingStrings() { return static_cast<int>(state().outstanding.size()); }
 std::vector<std::string> Errors() { return state().errors; }
+void SetCallObserver(CallObserver observer) { state().observer = observer; }
 
 }  // namespace fake_host
 
+using fake_host::Observed;
 using fake_host::state;
 
 extern "C" {
 
 int cfg_get_wan_acceleration_settings(wan_acceleration_settings* settings) {
+  const Observed observed("cfg_get_wan_acceleration_settings");
   auto& s = state();
   ++s.get_calls;
   if (!s.get_succeeds || settings == nullptr) return 0;
@@ -87,6 +108,7 @@ int cfg_get_wan_acceleration_settings(wan_acceleration_settings* settings) {
 }
 
 int cfg_set_wan_acceleration_settings(const wan_acceleration_settings* settings) {
+  const Observed observed("cfg_set_wan_acceleration_settings");
   if (settings == nullptr) return 0;
   fake_host::Settings recorded{settings->enabled, std::nullopt, settings->protocols,
                                settings->max_disk_cache_size_mb};
@@ -97,6 +119,7 @@ int cfg_set_wan_acceleration_settings(const wan_acceleration_settings* settings)
 }
 
 int cfg_free_wan_acceleration_settings(wan_acceleration_settings* settings) {
+  const Observed observed("cfg_free_wan_acceleration_settings");
   auto& s = state();
   ++s.free_calls;
   if (settings == nullptr) return 0;
@@ -114,11 +137,13 @@ int cfg_free_wan_acceleration_settings(wan_acceleration_settings* settings) {
 }
 
 int IsComponentInstalled(int component) {
+  const Observed observed("IsComponentInstalled");
   state().component_queries.push_back(component);
   return component == 8 && state().component_installed ? 1 : 0;
 }
 
 log_handle log_initialize(const wchar_t* identity) {
+  const Observed observed("log_initialize");
   auto& s = state();
   s.identities.push_back(identity ? identity : L"(null)");
   if (s.log_initialize_fails) return 0;
@@ -128,12 +153,14 @@ log_handle log_initialize(const wchar_t* identity) {
 }
 
 int log_deinitialize(log_handle handle) {
+  const Observed observed("log_deinitialize");
   auto& s = state();
   if (s.open_handles.erase(handle) == 0) s.errors.push_back("log_deinitialize of a handle that is not open");
   return 1;
 }
 
 int log_debug_fmt(log_handle handle, const wchar_t* format, ...) {
+  const Observed observed("log_debug_fmt");
   auto& s = state();
   if (handle != 0 && s.open_handles.count(handle) == 0)
     s.errors.push_back("log_debug_fmt on a handle that is not open");

@@ -67,6 +67,13 @@ FAKE_HOST_API int OutstandingStrings();  // handed out by get, not yet freed
 // close of a handle that is not open.
 FAKE_HOST_API std::vector<std::string> Errors();
 
+// Told on entering and on leaving each of the host's entry points, on the
+// calling thread, with the function's name. For tests that must tell the
+// host's own work (its allocations) from the module's, or that act while the
+// module is in a host call. Reset clears it.
+using CallObserver = void (*)(const char* function, bool entering);
+FAKE_HOST_API void SetCallObserver(CallObserver observer);
+
 }  // namespace fake_host
 
 #endif  // MAVRELON_TESTS_FAKE_HOST_H_
