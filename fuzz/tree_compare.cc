@@ -1,0 +1,159 @@
+#include "tree_compare.h"
+
+#include <tinyxml.h>
+
+#include <cctype>
+
+namespace fuzz {
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c < 32 || c >= 127 || c == '"' || c == '\\') {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Differs(const std::string& where, const char* what, const std::string& a,
+                    const std::string& b) {
+  return where + ": " + what + " " + Quoted(a) + " against " + Quoted(b);
+}
+
+// How many bytes TinyXML copies as one character where it reads UTF-8.
+std::size_t CharacterLength(unsigned char lead, bool utf8) {
+  if (!utf8) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+// A text as TinyXML rereads it from its own layout: the printer writes
+// blanks as they are, and the parser drops them at both ends and makes each
+// run of them one, except where a UTF-8 lead byte carries one along. Other
+// white space is printed as character references, which the parser keeps. A
+// text of blanks alone is dropped.
+std::string Condensed(const std::string& text, bool utf8) {
+  std::string out;
+  bool blank = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      blank = true;
+      ++i;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    const std::size_t length = CharacterLength(static_cast<unsigned char>(text[i]), utf8);
+    out.append(text, i, length);
+    i += length;
+  }
+  return out;
+}
+
+std::string AttributesDiffer(const std::string& where, const TiXmlElement& a, const TiXmlElement& b) {
+  const TiXmlAttribute* x = a.FirstAttribute();
+  const TiXmlAttribute* y = b.FirstAttribute();
+  for (; x != nullptr && y != nullptr; x = x->Next(), y = y->Next()) {
+    if (x->NameTStr() != y->NameTStr()) return Differs(where, "attribute name", x->NameTStr(), y->NameTStr());
+    if (x->ValueStr() != y->ValueStr()) return Differs(where, "attribute value", x->ValueStr(), y->ValueStr());
+  }
+  if (x != nullptr || y != nullptr)
+    return where + ": attribute " + (x != nullptr ? x->NameTStr() : y->NameTStr()) + " on one side only";
+  return std::string();
+}
+
+std::string FieldDiffers(const std::string& where, const char* name, const char* a, const char* b) {
+  return std::string(a) == b ? std::string() : Differs(where, name, a, b);
+}
+
+std::string NodeDiffers(const std::string& where, const TiXmlNode& a, const TiXmlNode& b, bool utf8) {
+  if (a.Type() != b.Type())
+    return where + ": node types " + std::to_string(a.Type()) + " and " + std::to_string(b.Type());
+  switch (a.Type()) {
+    case TiXmlNode::TINYXML_DECLARATION: {
+      const TiXmlDeclaration& x = *a.ToDeclaration();
+      const TiXmlDeclaration& y = *b.ToDeclaration();
+      std::string difference = FieldDiffers(where, "version", x.Version(), y.Version());
+      if (difference.empty()) difference = FieldDiffers(where, "encoding", x.Encoding(), y.Encoding());
+      if (difference.empty())
+        difference = FieldDiffers(where, "standalone", x.Standalone(), y.Standalone());
+      return difference;
+    }
+    case TiXmlNode::TINYXML_TEXT:
+      if (a.ToText()->CDATA() != b.ToText()->CDATA()) return where + ": CDATA on one side only";
+      if (!a.ToText()->CDATA()) {
+        const std::string expected = Condensed(a.ValueTStr(), utf8);
+        return expected == b.ValueTStr() ? std::string() : Differs(where, "text", expected, b.ValueTStr());
+      }
+      break;
+    case TiXmlNode::TINYXML_ELEMENT: {
+      std::string difference = AttributesDiffer(where, *a.ToElement(), *b.ToElement());
+      if (!difference.empty()) return difference;
+      break;
+    }
+    case TiXmlNode::TINYXML_DOCUMENT:
+      return std::string();  // its value is the file name it was given, if any
+    default:
+      break;
+  }
+  if (a.ValueTStr() != b.ValueTStr()) return Differs(where, "value", a.ValueTStr(), b.ValueTStr());
+  return std::string();
+}
+
+// TinyXML reads the nodes after the document's first declaration as UTF-8
+// when it names no encoding or one that begins with "UTF-8" or "UTF8" in any
+// case; the nodes before it, and all for any other encoding, byte by byte.
+bool DeclaresUtf8(const TiXmlDeclaration& declaration) {
+  std::string encoding = declaration.Encoding();
+  for (char& c : encoding) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return encoding.empty() || encoding.rfind("UTF-8", 0) == 0 || encoding.rfind("UTF8", 0) == 0;
+}
+
+class Walker {
+ public:
+  // Depth first, each level by index; the recursion is bounded by the load's
+  // nesting limit.
+  std::string Compare(const std::string& where, const TiXmlNode& a, const TiXmlNode& b) {
+    std::string difference = NodeDiffers(where, a, b, utf8_);
+    if (!difference.empty()) return difference;
+    const TiXmlNode* x = Kept(a.FirstChild());
+    const TiXmlNode* y = b.FirstChild();
+    for (int i = 0; x != nullptr && y != nullptr; ++i, x = Kept(x->NextSibling()), y = y->NextSibling()) {
+      difference = Compare(where + "/" + std::to_string(i), *x, *y);
+      if (!difference.empty()) return difference;
+      if (!decided_ && a.Type() == TiXmlNode::TINYXML_DOCUMENT && x->ToDeclaration() != nullptr) {
+        decided_ = true;
+        utf8_ = DeclaresUtf8(*x->ToDeclaration());
+      }
+    }
+    if (x != nullptr) return where + ": a child " + Quoted(x->ValueTStr()) + " more on the first side";
+    if (y != nullptr) return where + ": a child " + Quoted(y->ValueTStr()) + " more on the second side";
+    return std::string();
+  }
+
+ private:
+  const TiXmlNode* Kept(const TiXmlNode* node) const {
+    while (node != nullptr && node->ToText() != nullptr && !node->ToText()->CDATA() &&
+           Condensed(node->ValueTStr(), utf8_).empty())
+      node = node->NextSibling();
+    return node;
+  }
+
+  bool decided_ = false;
+  bool utf8_ = false;
+};
+
+}  // namespace
+
+std::string FirstDifference(const TiXmlNode& a, const TiXmlNode& b) { return Walker().Compare("", a, b); }
+
+}  // namespace fuzz
