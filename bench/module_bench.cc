@@ -1,0 +1,180 @@
+// The module against TinyXML, on generated host files of 1, 10 and 50 MB:
+//   mavrelon_bench [--sizes=1,10,50] [Google Benchmark flags]
+// Times come from Google Benchmark (the fastest of repeated runs, the module
+// and its baseline interleaved in one run on the same file); peak memory from
+// a process of its own per measurement:
+//   mavrelon_bench --peak=<operation> <file>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "host_file_generator.h"
+#include "operations.h"
+#include "report.h"
+
+namespace mavrelon::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Operation kOperations[] = {Operation::kImport, Operation::kLoadFile, Operation::kExport,
+                                     Operation::kLoadSave};
+
+struct HostFile {
+  int megabytes;
+  std::size_t bytes;
+  fs::path original;  // never changed
+  fs::path work;      // a fresh copy for each run that writes
+};
+
+// Runs of a file that an operation writes start from a copy of the original,
+// made outside the time measured.
+const fs::path& Prepare(Operation operation, const HostFile& file) {
+  if (!Writes(operation)) return file.original;
+  fs::copy_file(file.original, file.work, fs::copy_options::overwrite_existing);
+  return file.work;
+}
+
+void Measure(benchmark::State& state, Operation operation, const HostFile* file) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string path = Prepare(operation, *file).string();
+    ResetHost();
+    state.ResumeTiming();
+    if (!Run(operation, path)) {
+      state.SkipWithError("the operation failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file->bytes));
+}
+
+// Keeps the fastest repetition of each benchmark as it is reported. The runs
+// are deterministic, so what makes one slower than another is the machine
+// (other processes, the cache, frequency changes): the minimum is the
+// measurement least disturbed by it.
+class MinimumCollector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" && !run.error_occurred)
+        minimums[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> minimums;  // in milliseconds, the unit registered
+};
+
+double Minimum(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
+std::string BenchmarkName(Operation operation, int megabytes) {
+  return std::string(NameOf(operation)) + "/" + std::to_string(megabytes) + "MB";
+}
+
+std::vector<int> ParseSizes(const std::string& list) {
+  std::vector<int> sizes;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = list.find(',', start);
+    const std::string item = list.substr(start, comma - start);
+    if (!item.empty()) sizes.push_back(std::atoi(item.c_str()));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return sizes;
+}
+
+int PeakChild(const std::string& name, const std::string& path) {
+  Operation operation;
+  if (!OperationNamed(name, &operation)) return 2;
+  ResetHost();
+  if (!Run(operation, path)) return 1;
+  std::printf("%lld\n", OwnPeakKib());
+  return 0;
+}
+
+int Main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]).rfind("--peak=", 0) == 0)
+    return PeakChild(std::string(argv[1]).substr(7), argv[2]);
+
+  std::vector<int> sizes = {1, 10, 50};
+  // Defaults that flags given later override. Interleaving the repetitions
+  // spreads the machine's drift over the module and its baseline alike.
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char min_time[] = "--benchmark_min_time=0.2";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> rest = {argv[0], repetitions, min_time, aggregates, interleave};
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind("--sizes=", 0) == 0)
+      sizes = ParseSizes(argument.substr(8));
+    else
+      rest.push_back(argv[i]);
+  }
+  int rest_count = static_cast<int>(rest.size());
+  benchmark::Initialize(&rest_count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(rest_count, rest.data())) return 2;
+
+  const fs::path folder =
+      fs::temp_directory_path() / ("mavrelon-bench-" + std::to_string(std::random_device()()));
+  fs::create_directories(folder);
+  std::vector<HostFile> files;
+  for (int megabytes : sizes) {
+    const std::string text = GenerateHostFile(static_cast<std::size_t>(megabytes) * 1000000);
+    HostFile file{megabytes, text.size(), folder / ("host-" + std::to_string(megabytes) + "MB.xml"),
+                  folder / ("work-" + std::to_string(megabytes) + "MB.xml")};
+    std::ofstream(file.original, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    files.push_back(file);
+  }
+  for (const HostFile& file : files) {
+    for (Operation operation : kOperations) {
+      benchmark::RegisterBenchmark(BenchmarkName(operation, file.megabytes).c_str(), Measure,
+                                   operation, &file)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->ComputeStatistics("min", Minimum);
+    }
+  }
+  MinimumCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+
+  std::vector<SizeResults> results;
+  const std::string self = SelfPath();
+  bool ran = true;
+  for (const HostFile& file : files) {
+    SizeResults size{file.megabytes, file.bytes, {}};
+    for (Operation operation : kOperations) {
+      Measured& measured = size.operations[operation];
+      const auto minimum = collector.minimums.find(BenchmarkName(operation, file.megabytes));
+      if (minimum != collector.minimums.end()) measured.milliseconds = minimum->second;
+      const fs::path& path = Prepare(operation, file);
+      measured.peak_kib =
+          NumberFromChild({self, std::string("--peak=") + NameOf(operation), path.string()});
+      ran = ran && measured.peak_kib >= 0;
+    }
+    results.push_back(size);
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+
+  std::printf("\nfiles from GenerateHostFile (seed 1); MB = 10^6 bytes\n");
+  PrintReport(results, stdout);
+  return ran ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace mavrelon::bench
+
+int main(int argc, char** argv) { return mavrelon::bench::Main(argc, argv); }

@@ -1,0 +1,124 @@
+#include "report.h"
+
+#include <cmath>
+#include <utility>
+
+namespace mavrelon::bench {
+namespace {
+
+constexpr double kTimeRatioTarget = 1.2;
+constexpr double kGrowthTarget = 1.15;
+constexpr double kPeakRatioTarget = 1.1;
+constexpr int kTimeRatioSize = 10;
+
+struct Direction {
+  const char* title;
+  Operation module;
+  Operation baseline;
+};
+constexpr Direction kDirections[] = {
+    {"import", Operation::kImport, Operation::kLoadFile},
+    {"export", Operation::kExport, Operation::kLoadSave},
+};
+
+// Not a number when either side was not measured.
+double Ratio(double value, double baseline) {
+  return value < 0 || baseline <= 0 ? std::nan("") : value / baseline;
+}
+
+double PerMegabyte(const SizeResults& size, Operation operation) {
+  const Measured& m = size.operations.at(operation);
+  return Ratio(m.milliseconds, static_cast<double>(size.bytes) / 1e6);
+}
+
+const char* Verdict(bool met) { return met ? "met" : "NOT MET"; }
+
+class Report {
+ public:
+  Report(const std::vector<SizeResults>& sizes, std::FILE* out) : sizes_(sizes), out_(out) {}
+
+  bool Print() {
+    for (const Direction& d : kDirections) Times(d);
+    Peaks();
+    std::fprintf(out_, "\ntargets: %s\n", all_met_ ? "all met" : "NOT ALL MET");
+    return all_met_;
+  }
+
+ private:
+  // Nothing to check where a side was not measured (filtered out).
+  void Check(const char* what, double value, double target) {
+    if (std::isnan(value)) return;
+    const bool met = value <= target;
+    all_met_ = all_met_ && met;
+    std::fprintf(out_, "  %-44s %6.3f (target <= %.2f) %s\n", what, value, target, Verdict(met));
+  }
+
+  void Times(const Direction& d) {
+    std::fprintf(out_, "\n%s: %s against %s, fastest of the repetitions\n", d.title, NameOf(d.module),
+                 NameOf(d.baseline));
+    std::fprintf(out_, "  %7s %10s %10s %7s %12s %12s\n", "size", "module ms", "base ms", "ratio",
+                 "module ms/MB", "base ms/MB");
+    for (const SizeResults& size : sizes_) {
+      const double module = size.operations.at(d.module).milliseconds;
+      const double baseline = size.operations.at(d.baseline).milliseconds;
+      std::fprintf(out_, "  %4d MB %10.2f %10.2f %7.3f %12.2f %12.2f\n", size.megabytes, module,
+                   baseline, Ratio(module, baseline), PerMegabyte(size, d.module),
+                   PerMegabyte(size, d.baseline));
+    }
+    const SizeResults* first = Find(1);
+    const SizeResults* ten = Find(kTimeRatioSize);
+    const SizeResults* fifty = Find(50);
+    if (ten != nullptr) {
+      const std::string what = std::string(d.title) + " / baseline at 10 MB";
+      Check(what.c_str(),
+            Ratio(ten->operations.at(d.module).milliseconds,
+                  ten->operations.at(d.baseline).milliseconds),
+            kTimeRatioTarget);
+    }
+    if (first != nullptr && fifty != nullptr) {
+      const std::string what = std::string(d.title) + " ms/MB at 50 MB / at 1 MB";
+      Check(what.c_str(), Ratio(PerMegabyte(*fifty, d.module), PerMegabyte(*first, d.module)),
+            kGrowthTarget);
+    }
+  }
+
+  void Peaks() {
+    std::fprintf(out_, "\npeak resident memory, MiB, one process per measurement\n");
+    std::fprintf(out_, "  %7s", "size");
+    for (const Direction& d : kDirections)
+      std::fprintf(out_, " %10s %10s %7s", d.title, "baseline", "ratio");
+    std::fprintf(out_, "\n");
+    std::vector<std::pair<std::string, double>> ratios;
+    for (const SizeResults& size : sizes_) {
+      std::fprintf(out_, "  %4d MB", size.megabytes);
+      for (const Direction& d : kDirections) {
+        const double module = static_cast<double>(size.operations.at(d.module).peak_kib);
+        const double baseline = static_cast<double>(size.operations.at(d.baseline).peak_kib);
+        std::fprintf(out_, " %10.1f %10.1f %7.3f", module / 1024, baseline / 1024, Ratio(module, baseline));
+        ratios.emplace_back(std::string(d.title) + " peak / baseline at " +
+                                std::to_string(size.megabytes) + " MB",
+                            Ratio(module, baseline));
+      }
+      std::fprintf(out_, "\n");
+    }
+    for (const auto& [what, ratio] : ratios) Check(what.c_str(), ratio, kPeakRatioTarget);
+  }
+
+  const SizeResults* Find(int megabytes) const {
+    for (const SizeResults& size : sizes_)
+      if (size.megabytes == megabytes) return &size;
+    return nullptr;
+  }
+
+  const std::vector<SizeResults>& sizes_;
+  std::FILE* const out_;
+  bool all_met_ = true;
+};
+
+}  // namespace
+
+bool PrintReport(const std::vector<SizeResults>& sizes, std::FILE* out) {
+  return Report(sizes, out).Print();
+}
+
+}  // namespace mavrelon::bench

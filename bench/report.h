@@ -1,0 +1,34 @@
+// The table that the benchmark run ends with: each direction's time against
+// its baseline, time per MB at each size, and peak memory, with the targets.
+#ifndef MAVRELON_BENCH_REPORT_H_
+#define MAVRELON_BENCH_REPORT_H_
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "operations.h"
+
+namespace mavrelon::bench {
+
+struct Measured {
+  double milliseconds = -1;  // the fastest run; -1: not measured
+  long long peak_kib = -1;   // peak resident set of a process that ran it once
+};
+
+struct SizeResults {
+  int megabytes = 0;
+  std::size_t bytes = 0;  // of the generated file
+  std::map<Operation, Measured> operations;
+};
+
+// Prints the table and gives whether every target that the run measured was
+// met: import and export within 1.2 times their baselines at 10 MB, time per
+// MB at 50 MB within 15% of that at 1 MB, peak memory within 1.1 times the
+// baseline's at every size.
+bool PrintReport(const std::vector<SizeResults>& sizes, std::FILE* out);
+
+}  // namespace mavrelon::bench
+
+#endif  // MAVRELON_BENCH_REPORT_H_
