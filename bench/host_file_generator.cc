@@ -28,10 +28,11 @@ class Random {
   std::uint64_t state_;
 };
 
-const char* const kModules[] = {"firewall",       "antivirus",     "device_control", "web_filter",
-                                "update_agent",   "vpn_client",    "patch_manager",  "encryption",
-                                "backup",         "telemetry",     "mail_guard",     "app_control"};
-const char* const kGroups[] = {"rules", "profiles", "exclusions", "schedules", "servers", "policies"};
+const char* const kModules[] = {"firewall",     "antivirus",  "device_control", "web_filter",
+                                "update_agent", "vpn_client", "patch_manager",  "encryption",
+                                "backup",       "telemetry",  "mail_guard",     "app_control"};
+const char* const kGroups[] = {"rules",     "profiles", "exclusions",
+                               "schedules", "servers",  "policies"};
 const char* const kItems[] = {"rule", "profile", "entry", "server", "task", "filter"};
 const char* const kFields[] = {"name",     "description", "path",    "port",  "action",
                                "priority", "address",     "timeout", "label", "enabled"};
@@ -41,7 +42,7 @@ const char* const kWords[] = {"endpoint", "quorvane", "policy", "default", "remo
 // Text as a host writes it: markup characters as entity references, and a
 // few characters as numeric references.
 const char* const kEscapedTexts[] = {"Tom &amp; Jerry", "a &lt; b &gt; c", "&quot;quoted&quot;",
-                                     "caf&#233;",       "it&apos;s",        "&#x41;&#x42;C"};
+                                     "caf&#233;",       "it&apos;s",       "&#x41;&#x42;C"};
 
 class HostFile {
  public:

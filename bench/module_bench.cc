@@ -135,7 +135,8 @@ int Main(int argc, char** argv) {
     const std::string text = GenerateHostFile(static_cast<std::size_t>(megabytes) * 1000000);
     HostFile file{megabytes, text.size(), folder / ("host-" + std::to_string(megabytes) + "MB.xml"),
                   folder / ("work-" + std::to_string(megabytes) + "MB.xml")};
-    std::ofstream(file.original, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream(file.original, std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
     files.push_back(file);
   }
   for (const HostFile& file : files) {

@@ -26,8 +26,8 @@ const char* NameOf(Operation operation) {
 }
 
 bool OperationNamed(const std::string& name, Operation* operation) {
-  for (Operation candidate : {Operation::kImport, Operation::kLoadFile, Operation::kExport,
-                              Operation::kLoadSave}) {
+  for (Operation candidate :
+       {Operation::kImport, Operation::kLoadFile, Operation::kExport, Operation::kLoadSave}) {
     if (name == NameOf(candidate)) {
       *operation = candidate;
       return true;
@@ -42,14 +42,12 @@ bool Writes(Operation operation) {
 
 bool Run(Operation operation, const std::string& path) {
   switch (operation) {
-    case Operation::kImport:
-      return ImportFromXml(Widen(path).c_str()) == 0;
+    case Operation::kImport: return ImportFromXml(Widen(path).c_str()) == 0;
     case Operation::kLoadFile: {
       TiXmlDocument document;
       return document.LoadFile(path.c_str());
     }
-    case Operation::kExport:
-      return ExportToXml(Widen(path).c_str()) == 0;
+    case Operation::kExport: return ExportToXml(Widen(path).c_str()) == 0;
     case Operation::kLoadSave: {
       TiXmlDocument document;
       return document.LoadFile(path.c_str()) && document.SaveFile(path.c_str());

@@ -54,8 +54,8 @@ class Report {
   }
 
   void Times(const Direction& d) {
-    std::fprintf(out_, "\n%s: %s against %s, fastest of the repetitions\n", d.title, NameOf(d.module),
-                 NameOf(d.baseline));
+    std::fprintf(out_, "\n%s: %s against %s, fastest of the repetitions\n", d.title,
+                 NameOf(d.module), NameOf(d.baseline));
     std::fprintf(out_, "  %7s %10s %10s %7s %12s %12s\n", "size", "module ms", "base ms", "ratio",
                  "module ms/MB", "base ms/MB");
     for (const SizeResults& size : sizes_) {
@@ -94,10 +94,11 @@ class Report {
       for (const Direction& d : kDirections) {
         const double module = static_cast<double>(size.operations.at(d.module).peak_kib);
         const double baseline = static_cast<double>(size.operations.at(d.baseline).peak_kib);
-        std::fprintf(out_, " %10.1f %10.1f %7.3f", module / 1024, baseline / 1024, Ratio(module, baseline));
-        ratios.emplace_back(std::string(d.title) + " peak / baseline at " +
-                                std::to_string(size.megabytes) + " MB",
-                            Ratio(module, baseline));
+        std::fprintf(out_, " %10.1f %10.1f %7.3f", module / 1024, baseline / 1024,
+                     Ratio(module, baseline));
+        ratios.emplace_back(
+            std::string(d.title) + " peak / baseline at " + std::to_string(size.megabytes) + " MB",
+            Ratio(module, baseline));
       }
       std::fprintf(out_, "\n");
     }

@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove(file, ignored);
   const bool present = (mode & kNoFile) == 0;
   if (present) fuzz::WriteFile(file, data + 2, size - 2);
-  const std::string original = present ? std::string(reinterpret_cast<const char*>(data + 2), size - 2) : "";
+  const std::string original =
+      present ? std::string(reinterpret_cast<const char*>(data + 2), size - 2) : "";
   const std::vector<std::string> entries = fuzz::Entries(folder);
 
   fake_host::Reset();

@@ -13,11 +13,12 @@ namespace fuzz {
 
 // A property that does not hold is a finding: it is reported and the process
 // aborts, so that libFuzzer keeps the input as it keeps a crash.
-[[noreturn]] void Fail(const char* condition, const char* file, int line, const std::string& detail);
+[[noreturn]] void Fail(const char* condition, const char* file, int line,
+                       const std::string& detail);
 
 #define FUZZ_CHECK(condition) FUZZ_CHECK_MSG(condition, std::string())
-#define FUZZ_CHECK_MSG(condition, detail)                                  \
-  do {                                                                     \
+#define FUZZ_CHECK_MSG(condition, detail)                                   \
+  do {                                                                      \
     if (!(condition)) ::fuzz::Fail(#condition, __FILE__, __LINE__, detail); \
   } while (false)
 

@@ -26,13 +26,13 @@ namespace {
 using mavrelon::State;
 
 enum ModeBit : std::uint8_t {
-  kTemporary = 1,             // AdvancedOp "mxq_temp_import"
-  kComponentMissing = 2,      // component 8 not installed
-  kGetFails = 4,              // cfg_get gives false
-  kLogFails = 8,              // log_initialize gives 0
-  kStartsFull = 16,           // PartialConfiguration false before the import
-  kImportAgain = 32,          // a second ImportFromXml of the same file
-  kNoStoredPath = 64,         // the store holds a null database path
+  kTemporary = 1,         // AdvancedOp "mxq_temp_import"
+  kComponentMissing = 2,  // component 8 not installed
+  kGetFails = 4,          // cfg_get gives false
+  kLogFails = 8,          // log_initialize gives 0
+  kStartsFull = 16,       // PartialConfiguration false before the import
+  kImportAgain = 32,      // a second ImportFromXml of the same file
+  kNoStoredPath = 64,     // the store holds a null database path
 };
 
 // The element path as the walk must keep it whenever it hands over control.
@@ -47,8 +47,8 @@ void OnHostCall(const char* /*function*/, bool entering) {
 }
 
 int RunImport(const std::wstring& path, bool temporary) {
-  const int result = temporary ? AdvancedOp(path.c_str(), L"mxq_temp_import")
-                               : ImportFromXml(path.c_str());
+  const int result =
+      temporary ? AdvancedOp(path.c_str(), L"mxq_temp_import") : ImportFromXml(path.c_str());
   FUZZ_CHECK(result == 0 || result == 2);
   FUZZ_CHECK(State().element_path_length == 0);
   FUZZ_CHECK(State().element_path[0] == L'\0');

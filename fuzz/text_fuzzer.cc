@@ -24,16 +24,20 @@ using mavrelon::GrowingSearch;
 // path's backslash, characters beyond ASCII with and without case,
 // surrogates, values past U+10FFFF, and anything else.
 wchar_t NextCharacter(FuzzedDataProvider& input) {
-  static const wchar_t kInteresting[] = {L'\\', L'_', L'%', L'a', L'A', L'z', L'Z', L'0', L' ',
-                                         0xC4,  0xE4, 0x130, 0x131, 0x212A, 0x3A3, 0x3C3, 0xFFFD};
+  static const wchar_t kInteresting[] = {L'\\', L'_',   L'%',  L'a',  L'A',  L'z',
+                                         L'Z',  L'0',   L' ',  0xC4,  0xE4,  0x130,
+                                         0x131, 0x212A, 0x3A3, 0x3C3, 0xFFFD};
   switch (input.ConsumeIntegralInRange<int>(0, 7)) {
     case 0:
     case 1:
     case 2: return static_cast<wchar_t>(input.ConsumeIntegralInRange<int>(1, 0x7F));
     case 3:
-    case 4: return kInteresting[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kInteresting) - 1)];
+    case 4:
+      return kInteresting[input.ConsumeIntegralInRange<std::size_t>(0,
+                                                                    std::size(kInteresting) - 1)];
     case 5: return static_cast<wchar_t>(input.ConsumeIntegralInRange<std::uint32_t>(0x80, 0xFFFF));
-    case 6: return static_cast<wchar_t>(input.ConsumeIntegralInRange<std::uint32_t>(0xD800, 0xDFFF));
+    case 6:
+      return static_cast<wchar_t>(input.ConsumeIntegralInRange<std::uint32_t>(0xD800, 0xDFFF));
     default: {
       const auto value = input.ConsumeIntegral<std::uint32_t>();
       return static_cast<wchar_t>(value == 0 ? 1 : value);
@@ -117,7 +121,8 @@ void CheckFormatting(FuzzedDataProvider& input) {
   FUZZ_CHECK(Format(L"%s", literal.c_str()) == literal);
   FUZZ_CHECK(mavrelon::FormatWideInto(L"<%s>", literal.c_str()) == L"<" + literal + L">");
   const auto number = input.ConsumeIntegral<std::uint32_t>();
-  FUZZ_CHECK(mavrelon::FormatWideInto(L"%u", static_cast<unsigned>(number)) == std::to_wstring(number));
+  FUZZ_CHECK(mavrelon::FormatWideInto(L"%u", static_cast<unsigned>(number)) ==
+             std::to_wstring(number));
 }
 
 // UTF-8 of a wide string, each unit that is no code point (a surrogate, a
@@ -162,13 +167,20 @@ std::wstring ModelWide(const std::string& bytes) {
     }
     std::size_t need;
     unsigned low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) need = 1;
-    else if (b == 0xE0) need = 2, low = 0xA0;
-    else if (b == 0xED) need = 2, high = 0x9F;
-    else if (b >= 0xE1 && b <= 0xEF) need = 2;
-    else if (b == 0xF0) need = 3, low = 0x90;
-    else if (b == 0xF4) need = 3, high = 0x8F;
-    else if (b >= 0xF1 && b <= 0xF3) need = 3;
+    if (b >= 0xC2 && b <= 0xDF)
+      need = 1;
+    else if (b == 0xE0)
+      need = 2, low = 0xA0;
+    else if (b == 0xED)
+      need = 2, high = 0x9F;
+    else if (b >= 0xE1 && b <= 0xEF)
+      need = 2;
+    else if (b == 0xF0)
+      need = 3, low = 0x90;
+    else if (b == 0xF4)
+      need = 3, high = 0x8F;
+    else if (b >= 0xF1 && b <= 0xF3)
+      need = 3;
     else {
       out += static_cast<wchar_t>(0xFFFD);
       ++i;

@@ -59,15 +59,19 @@ std::string Condensed(const std::string& text, bool utf8) {
   return out;
 }
 
-std::string AttributesDiffer(const std::string& where, const TiXmlElement& a, const TiXmlElement& b) {
+std::string AttributesDiffer(const std::string& where, const TiXmlElement& a,
+                             const TiXmlElement& b) {
   const TiXmlAttribute* x = a.FirstAttribute();
   const TiXmlAttribute* y = b.FirstAttribute();
   for (; x != nullptr && y != nullptr; x = x->Next(), y = y->Next()) {
-    if (x->NameTStr() != y->NameTStr()) return Differs(where, "attribute name", x->NameTStr(), y->NameTStr());
-    if (x->ValueStr() != y->ValueStr()) return Differs(where, "attribute value", x->ValueStr(), y->ValueStr());
+    if (x->NameTStr() != y->NameTStr())
+      return Differs(where, "attribute name", x->NameTStr(), y->NameTStr());
+    if (x->ValueStr() != y->ValueStr())
+      return Differs(where, "attribute value", x->ValueStr(), y->ValueStr());
   }
   if (x != nullptr || y != nullptr)
-    return where + ": attribute " + (x != nullptr ? x->NameTStr() : y->NameTStr()) + " on one side only";
+    return where + ": attribute " + (x != nullptr ? x->NameTStr() : y->NameTStr()) +
+           " on one side only";
   return std::string();
 }
 
@@ -75,7 +79,8 @@ std::string FieldDiffers(const std::string& where, const char* name, const char*
   return std::string(a) == b ? std::string() : Differs(where, name, a, b);
 }
 
-std::string NodeDiffers(const std::string& where, const TiXmlNode& a, const TiXmlNode& b, bool utf8) {
+std::string NodeDiffers(const std::string& where, const TiXmlNode& a, const TiXmlNode& b,
+                        bool utf8) {
   if (a.Type() != b.Type())
     return where + ": node types " + std::to_string(a.Type()) + " and " + std::to_string(b.Type());
   switch (a.Type()) {
@@ -83,7 +88,8 @@ std::string NodeDiffers(const std::string& where, const TiXmlNode& a, const TiXm
       const TiXmlDeclaration& x = *a.ToDeclaration();
       const TiXmlDeclaration& y = *b.ToDeclaration();
       std::string difference = FieldDiffers(where, "version", x.Version(), y.Version());
-      if (difference.empty()) difference = FieldDiffers(where, "encoding", x.Encoding(), y.Encoding());
+      if (difference.empty())
+        difference = FieldDiffers(where, "encoding", x.Encoding(), y.Encoding());
       if (difference.empty())
         difference = FieldDiffers(where, "standalone", x.Standalone(), y.Standalone());
       return difference;
@@ -92,7 +98,8 @@ std::string NodeDiffers(const std::string& where, const TiXmlNode& a, const TiXm
       if (a.ToText()->CDATA() != b.ToText()->CDATA()) return where + ": CDATA on one side only";
       if (!a.ToText()->CDATA()) {
         const std::string expected = Condensed(a.ValueTStr(), utf8);
-        return expected == b.ValueTStr() ? std::string() : Differs(where, "text", expected, b.ValueTStr());
+        return expected == b.ValueTStr() ? std::string()
+                                         : Differs(where, "text", expected, b.ValueTStr());
       }
       break;
     case TiXmlNode::TINYXML_ELEMENT: {
@@ -102,8 +109,7 @@ std::string NodeDiffers(const std::string& where, const TiXmlNode& a, const TiXm
     }
     case TiXmlNode::TINYXML_DOCUMENT:
       return std::string();  // its value is the file name it was given, if any
-    default:
-      break;
+    default: break;
   }
   if (a.ValueTStr() != b.ValueTStr()) return Differs(where, "value", a.ValueTStr(), b.ValueTStr());
   return std::string();
@@ -127,7 +133,8 @@ class Walker {
     if (!difference.empty()) return difference;
     const TiXmlNode* x = Kept(a.FirstChild());
     const TiXmlNode* y = b.FirstChild();
-    for (int i = 0; x != nullptr && y != nullptr; ++i, x = Kept(x->NextSibling()), y = y->NextSibling()) {
+    for (int i = 0; x != nullptr && y != nullptr;
+         ++i, x = Kept(x->NextSibling()), y = y->NextSibling()) {
       difference = Compare(where + "/" + std::to_string(i), *x, *y);
       if (!difference.empty()) return difference;
       if (!decided_ && a.Type() == TiXmlNode::TINYXML_DOCUMENT && x->ToDeclaration() != nullptr) {
@@ -135,8 +142,10 @@ class Walker {
         utf8_ = DeclaresUtf8(*x->ToDeclaration());
       }
     }
-    if (x != nullptr) return where + ": a child " + Quoted(x->ValueTStr()) + " more on the first side";
-    if (y != nullptr) return where + ": a child " + Quoted(y->ValueTStr()) + " more on the second side";
+    if (x != nullptr)
+      return where + ": a child " + Quoted(x->ValueTStr()) + " more on the first side";
+    if (y != nullptr)
+      return where + ": a child " + Quoted(y->ValueTStr()) + " more on the second side";
     return std::string();
   }
 
@@ -154,6 +163,8 @@ class Walker {
 
 }  // namespace
 
-std::string FirstDifference(const TiXmlNode& a, const TiXmlNode& b) { return Walker().Compare("", a, b); }
+std::string FirstDifference(const TiXmlNode& a, const TiXmlNode& b) {
+  return Walker().Compare("", a, b);
+}
 
 }  // namespace fuzz

@@ -58,7 +58,8 @@ long long NumberFromChild(const std::vector<std::string>& arguments) {
     output.append(buffer, static_cast<std::size_t>(n));
   ::close(pipe_ends[0]);
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
   const std::size_t last = output.find_last_of("0123456789");
   if (last == std::string::npos) return -1;
   const std::size_t first = output.find_last_not_of("0123456789", last);

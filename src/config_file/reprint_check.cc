@@ -71,7 +71,8 @@ class Checker {
  public:
   bool Document(const TiXmlDocument& document) {
     bool decided = false;
-    for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
+    for (const TiXmlNode* node = document.FirstChild(); node != nullptr;
+         node = node->NextSibling()) {
       if (!Node(*node)) return false;
       if (!decided && node->ToDeclaration() != nullptr) {
         decided = true;
@@ -104,7 +105,8 @@ class Checker {
       for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next())
         if (!CopiedIntact(a->ValueStr(), true)) return false;
     }
-    for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling())
+    for (const TiXmlNode* child = element.FirstChild(); child != nullptr;
+         child = child->NextSibling())
       if (!Node(*child)) return false;
     return true;
   }

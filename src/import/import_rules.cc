@@ -104,7 +104,8 @@ void ApplySectionChild(const wchar_t* value, const wchar_t* path) {
   }
   if (PathContains(path, L"\\%s", tags::kDatabasePath)) return ApplyDatabasePath(value, path);
   for (const tags::ProtocolFlag& flag : tags::kProtocolFlags) {
-    if (PathContains(path, L"\\%s", flag.tag)) return ApplyProtocol(settings, flag.bit, value, path);
+    if (PathContains(path, L"\\%s", flag.tag))
+      return ApplyProtocol(settings, flag.bit, value, path);
   }
 }
 

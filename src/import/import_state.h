@@ -13,7 +13,8 @@ namespace mavrelon {
 
 // Room for 259 characters and the terminator.
 constexpr std::size_t kElementPathSize = 260;
-static_assert(kElementPathSize * sizeof(wchar_t) % 8 == 0, "the guard must follow the path directly");
+static_assert(kElementPathSize * sizeof(wchar_t) % 8 == 0,
+              "the guard must follow the path directly");
 
 struct ImportState {
   // True only while the temporary import that set it runs.

@@ -34,7 +34,8 @@ const wchar_t* FindLowered(const wchar_t* text, wchar_t first) {
       if (Lower(*text) == first) return text;
     return nullptr;
   }
-  const wchar_t capital = first >= L'a' && first <= L'z' ? static_cast<wchar_t>(first - L'a' + L'A') : first;
+  const wchar_t capital =
+      first >= L'a' && first <= L'z' ? static_cast<wchar_t>(first - L'a' + L'A') : first;
   for (;; ++text) {
     const wchar_t c = *text;
     if (c == first || c == capital) return text;

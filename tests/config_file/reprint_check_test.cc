@@ -56,7 +56,10 @@ TEST_P(ReprintCheck, TellsWhetherThePrintedFormLoadsBackTheSame) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, ReprintCheck,
     ::testing::Values(
-        ReprintCase{"WellFormedUtf8", UTF8_DECLARATION "<r a=\"Z\xC3\xBCrich\">\xE6\x9D\xB1\xE4\xBA\xAC &amp; more</r>", true},
+        ReprintCase{"WellFormedUtf8",
+                    UTF8_DECLARATION
+                    "<r a=\"Z\xC3\xBCrich\">\xE6\x9D\xB1\xE4\xBA\xAC &amp; more</r>",
+                    true},
         // A lead byte at the end of an unquoted value: quoted, it takes the
         // closing quote along, and the file no longer loads.
         ReprintCase{"LeadByteEndsAnAttribute", UTF8_DECLARATION "<r a=x\xDD></r>", false},
@@ -65,13 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReprintCase{"LeadByteBeforeAReference", UTF8_DECLARATION "<r a=\"\xC3&amp;\"/>", false},
         ReprintCase{"LeadByteInText", UTF8_DECLARATION "<r><e/>\xC3&amp;</r>", false},
         ReprintCase{"LeadBytesInALegacyDocument",
-                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=x\xDD>\xC3&amp;</r>", true},
+                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=x\xDD>\xC3&amp;</r>",
+                    true},
         // Before the first declaration TinyXML reads byte by byte, both times.
         ReprintCase{"LeadByteBeforeTheDeclaration", "<a b=x\xDD/><?xml version=\"1.0\"?>", true},
-        ReprintCase{"LeadBytesInCdataAndComments", UTF8_DECLARATION "<r><!--\xDD--><![CDATA[x\xDD]]></r>", true},
-        ReprintCase{"ReferenceInADeclaration", "<?xml version=\"1.0\" encoding=\"x&amp;y\"?><r/>", false},
+        ReprintCase{"LeadBytesInCdataAndComments",
+                    UTF8_DECLARATION "<r><!--\xDD--><![CDATA[x\xDD]]></r>", true},
+        ReprintCase{"ReferenceInADeclaration", "<?xml version=\"1.0\" encoding=\"x&amp;y\"?><r/>",
+                    false},
         ReprintCase{"QuoteInADeclaration", "<?xml version='1\"0'?><r/>", false},
-        ReprintCase{"TextThatBeginsWithAByteOrderMark", UTF8_DECLARATION "<r><e/>&#xFEFF;x</r>", false},
+        ReprintCase{"TextThatBeginsWithAByteOrderMark", UTF8_DECLARATION "<r><e/>&#xFEFF;x</r>",
+                    false},
         ReprintCase{"LeadBytesWithoutADeclaration", "<r a=x\xDD>\xC3&amp;</r>", true}),
     [](const auto& info) { return std::string(info.param.name); });
 

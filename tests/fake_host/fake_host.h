@@ -34,8 +34,7 @@ struct Settings {
   std::uint32_t max_disk_cache_size_mb = 0;
 
   bool operator==(const Settings& o) const {
-    return enabled == o.enabled && database_path == o.database_path &&
-           protocols == o.protocols &&
+    return enabled == o.enabled && database_path == o.database_path && protocols == o.protocols &&
            max_disk_cache_size_mb == o.max_disk_cache_size_mb;
   }
 };
@@ -61,8 +60,8 @@ FAKE_HOST_API int GetCalls();
 FAKE_HOST_API int FreeCalls();
 FAKE_HOST_API std::vector<int> ComponentQueries();
 FAKE_HOST_API std::vector<std::wstring> LogIdentities();  // every log_initialize
-FAKE_HOST_API int OpenSessions();                       // opened, not yet closed
-FAKE_HOST_API int OutstandingStrings();  // handed out by get, not yet freed
+FAKE_HOST_API int OpenSessions();                         // opened, not yet closed
+FAKE_HOST_API int OutstandingStrings();                   // handed out by get, not yet freed
 // Misuse seen: a release of a string the fake did not give, twice, or a
 // close of a handle that is not open.
 FAKE_HOST_API std::vector<std::string> Errors();

@@ -58,7 +58,8 @@ TEST_F(TargetChanges, AFolderInTheFilesPlaceIsLeftAsItIs) {
             -1);
   ASSERT_TRUE(fs::is_directory(file_));
   EXPECT_EQ(ts::ReadBytes(file_ / "inside.xml"), "kept");
-  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"}) << "a temporary file was left";
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"})
+      << "a temporary file was left";
 }
 
 // Removed under the export: the save brings back all that was loaded, with

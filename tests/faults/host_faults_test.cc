@@ -56,14 +56,14 @@ TEST_P(UnreadStore, TheExportGivesZeroAndTouchesNothing) {
   EXPECT_TRUE(fake_host::LogIdentities().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, UnreadStore,
-    ::testing::Values(UnreadStoreCase{"Missing", Target::kMissing, ""},
-                      UnreadStoreCase{"HostFile", Target::kFile, kHostFile},
-                      UnreadStoreCase{"Unloadable", Target::kFile, "<quorvane_configuration><a></b>"},
-                      UnreadStoreCase{"Blank", Target::kFile, " \r\n\t"},
-                      UnreadStoreCase{"Folder", Target::kFolder, kHostFile}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, UnreadStore,
+                         ::testing::Values(UnreadStoreCase{"Missing", Target::kMissing, ""},
+                                           UnreadStoreCase{"HostFile", Target::kFile, kHostFile},
+                                           UnreadStoreCase{"Unloadable", Target::kFile,
+                                                           "<quorvane_configuration><a></b>"},
+                                           UnreadStoreCase{"Blank", Target::kFile, " \r\n\t"},
+                                           UnreadStoreCase{"Folder", Target::kFolder, kHostFile}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The import with what the host refuses. Each refusal only takes away what
 // it gives: without a store to read, the section applies to the empty
@@ -96,7 +96,8 @@ TEST_P(HostRefuses, TheImportGoesOnWithWhatItHas) {
   EXPECT_EQ(fake_host::SetCalls(), c.stored);
   const auto lines = fake_host::LogLines();
   EXPECT_EQ(static_cast<int>(lines.size()), c.lines);
-  for (const auto& line : lines) EXPECT_EQ(line.handle == 0, c.log_fails) << "a line on the wrong session";
+  for (const auto& line : lines)
+    EXPECT_EQ(line.handle == 0, c.log_fails) << "a line on the wrong session";
   EXPECT_EQ(fake_host::LogIdentities(), std::vector<std::wstring>{L"QV_CONFIGD"});
   EXPECT_EQ(Read(), c.file);
 }
@@ -107,25 +108,61 @@ const std::string kPartial = [] {
   file.replace(file.find("<partial_configuration>0"), 24, "<partial_configuration>1");
   return file;
 }();
-const std::string kWithoutSection = "<quorvane_configuration><web_filter>1</web_filter></quorvane_configuration>";
+const std::string kWithoutSection =
+    "<quorvane_configuration><web_filter>1</web_filter></quorvane_configuration>";
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, HostRefuses,
     ::testing::Values(
         // The reset of a full configuration reads the store again, and that
         // fails too: the section applies to the empty record.
-        RefusalCase{"UnreadStoreFull", true, false, false, kHostFile, 0,
-                    {kCleared, {0, std::wstring(L"D:\\wan\\cache.db"), 1, 512}}, 1, true},
-        RefusalCase{"UnreadStorePartial", true, false, false, kPartial, 0,
-                    {{0, std::wstring(L"D:\\wan\\cache.db"), 1, 512}}, 1, true},
-        RefusalCase{"NoLogSession", false, true, false, kHostFile, 0,
-                    {kCleared, {0, std::wstring(L"D:\\wan\\cache.db"), 1, 512}}, 1, true},
+        RefusalCase{"UnreadStoreFull",
+                    true,
+                    false,
+                    false,
+                    kHostFile,
+                    0,
+                    {kCleared, {0, std::wstring(L"D:\\wan\\cache.db"), 1, 512}},
+                    1,
+                    true},
+        RefusalCase{"UnreadStorePartial",
+                    true,
+                    false,
+                    false,
+                    kPartial,
+                    0,
+                    {{0, std::wstring(L"D:\\wan\\cache.db"), 1, 512}},
+                    1,
+                    true},
+        RefusalCase{"NoLogSession",
+                    false,
+                    true,
+                    false,
+                    kHostFile,
+                    0,
+                    {kCleared, {0, std::wstring(L"D:\\wan\\cache.db"), 1, 512}},
+                    1,
+                    true},
         RefusalCase{"NoLogSessionNoSection", false, true, false, kWithoutSection, 0, {}, 1, false},
-        RefusalCase{"NoLogSessionUnloadable", false, true, false, "<quorvane_configuration>", 2, {}, 0,
+        RefusalCase{"NoLogSessionUnloadable",
+                    false,
+                    true,
+                    false,
+                    "<quorvane_configuration>",
+                    2,
+                    {},
+                    0,
                     false},
         // Without the component, "yes" is neither applied nor warned about.
-        RefusalCase{"EverythingAtOnce", true, true, true, kHostFile, 0,
-                    {kCleared, {0, std::wstring(L"D:\\wan\\cache.db"), 1, 512}}, 0, false}),
+        RefusalCase{"EverythingAtOnce",
+                    true,
+                    true,
+                    true,
+                    kHostFile,
+                    0,
+                    {kCleared, {0, std::wstring(L"D:\\wan\\cache.db"), 1, 512}},
+                    0,
+                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,7 +30,8 @@ std::atomic<long> countdown{-1};
 thread_local int inside_host = 0;
 
 void* Allocate(std::size_t size) {
-  if (inside_host == 0 && countdown.load() >= 0 && countdown.fetch_sub(1) == 0) throw std::bad_alloc();
+  if (inside_host == 0 && countdown.load() >= 0 && countdown.fetch_sub(1) == 0)
+    throw std::bad_alloc();
   void* p = std::malloc(size != 0 ? size : 1);
   if (p == nullptr) throw std::bad_alloc();
   return p;
@@ -48,8 +49,12 @@ void* AllocateOrNull(std::size_t size) noexcept {
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
@@ -82,7 +87,8 @@ class OutOfMemory : public FaultTest {
  protected:
   void SetUp() override {
     FaultTest::SetUp();
-    if (!CanFindLeaks()) std::printf("(no LeakSanitizer in this build: leaks are not looked for)\n");
+    if (!CanFindLeaks())
+      std::printf("(no LeakSanitizer in this build: leaks are not looked for)\n");
   }
 };
 
@@ -136,7 +142,8 @@ TEST_F(OutOfMemory, AtEveryAllocationOfAnExport) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(Read(), kHostFile);
-    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"}) << "a temporary file was left";
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"})
+        << "a temporary file was left";
     EXPECT_EQ(fake_host::FreeCalls(), 1);
     ExpectNothingLeftOpen();
     EXPECT_FALSE(LeaksFound());

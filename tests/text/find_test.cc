@@ -40,7 +40,8 @@ TEST(EqualsNoCase, WholeStringsOnly) {
 
 TEST(PathContains, MatchesAtAnyDepthAndAsAPrefixOfAName) {
   const wchar_t* pattern = L"\\%s";
-  EXPECT_NE(PathContains(L"\\root\\wan_optimization\\enabled", pattern, L"wan_optimization"), nullptr);
+  EXPECT_NE(PathContains(L"\\root\\wan_optimization\\enabled", pattern, L"wan_optimization"),
+            nullptr);
   EXPECT_NE(PathContains(L"\\a\\b\\c\\wan_optimization", pattern, L"wan_optimization"), nullptr);
   EXPECT_NE(PathContains(L"\\root\\wan_optimization_old", pattern, L"wan_optimization"), nullptr);
   EXPECT_EQ(PathContains(L"\\root\\old_wan_optimization", pattern, L"wan_optimization"), nullptr);
@@ -53,14 +54,11 @@ TEST(PathContains, MatchesAtAnyDepthAndAsAPrefixOfAName) {
 // of each length kept. Every state must answer as FindNoCase of the text up
 // to that length.
 TEST(GrowingSearch, AnswersAsFindNoCaseAtEveryLengthOfAGrowingText) {
-  const wchar_t* const patterns[] = {L"\\wan_optimization", L"\\Quorvane_Configuration\\wan",
-                                     L"aab", L"abab", L"x", L""};
-  const wchar_t* const texts[] = {
-      L"\\QUORVANE_CONFIGURATION\\WAN_optimization_old\\enabled",
-      L"\\quorvane_configuration\\quorvane_configuration\\wan",
-      L"aaab\\abaabab\\xyz",
-      L"\\a\\wan_optimizatio\\n",
-      L""};
+  const wchar_t* const patterns[] = {
+      L"\\wan_optimization", L"\\Quorvane_Configuration\\wan", L"aab", L"abab", L"x", L""};
+  const wchar_t* const texts[] = {L"\\QUORVANE_CONFIGURATION\\WAN_optimization_old\\enabled",
+                                  L"\\quorvane_configuration\\quorvane_configuration\\wan",
+                                  L"aaab\\abaabab\\xyz", L"\\a\\wan_optimizatio\\n", L""};
   for (const wchar_t* pattern : patterns) {
     const GrowingSearch search(pattern);
     for (const wchar_t* text : texts) {

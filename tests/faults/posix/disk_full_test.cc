@@ -54,7 +54,8 @@ std::string LargeHostFile() {
   std::string modules;
   for (int i = 0; i < 100; ++i)
     modules += "    <module_" + std::to_string(i) + " a=\"" + std::to_string(i) +
-               "\">\n        <name>web &amp; mail</name>\n    </module_" + std::to_string(i) + ">\n";
+               "\">\n        <name>web &amp; mail</name>\n    </module_" + std::to_string(i) +
+               ">\n";
   file.insert(file.find("</quorvane_configuration>"), modules);
   return file;
 }
@@ -76,9 +77,11 @@ TEST_P(DiskFull, TheExportFailsAndTheFileIsAsItWas) {
   Write(original);
   const rlim_t limit = GetParam().of(saved);
   ASSERT_LT(limit, saved);
-  EXPECT_EQ(ExportLimitedTo(limit, Path()), -1) << "with room for " << limit << " of " << saved << " bytes";
+  EXPECT_EQ(ExportLimitedTo(limit, Path()), -1)
+      << "with room for " << limit << " of " << saved << " bytes";
   EXPECT_EQ(Read(), original);
-  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"}) << "a temporary file was left";
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"})
+      << "a temporary file was left";
 }
 
 // The first byte, the edges of the stream's first buffer, the middle, and

@@ -17,7 +17,9 @@ extern "C" __attribute__((visibility("default"))) const char* __asan_default_opt
 
 namespace faults {
 
-bool LeaksFound() { return __lsan_do_recoverable_leak_check != nullptr && __lsan_do_recoverable_leak_check() != 0; }
+bool LeaksFound() {
+  return __lsan_do_recoverable_leak_check != nullptr && __lsan_do_recoverable_leak_check() != 0;
+}
 
 bool CanFindLeaks() { return __lsan_do_recoverable_leak_check != nullptr; }
 
