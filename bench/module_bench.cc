@@ -88,7 +88,10 @@ std::vector<int> ParseSizes(const std::string& list) {
   while (start <= list.size()) {
     const std::size_t comma = list.find(',', start);
     const std::string item = list.substr(start, comma - start);
-    if (!item.empty()) sizes.push_back(std::atoi(item.c_str()));
+    char* end = nullptr;
+    const long megabytes = std::strtol(item.c_str(), &end, 10);
+    if (!item.empty() && *end == '\0' && megabytes > 0 && megabytes <= 1000)
+      sizes.push_back(static_cast<int>(megabytes));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

@@ -25,7 +25,7 @@ long long OwnPeakKib() {
   long long peak = -1;
   char line[256];
   while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atoll(line + 6);
+    if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::strtoll(line + 6, nullptr, 10);
   }
   std::fclose(status);
   return peak;
@@ -33,6 +33,7 @@ long long OwnPeakKib() {
 
 long long NumberFromChild(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   int pipe_ends[2];
@@ -63,7 +64,7 @@ long long NumberFromChild(const std::vector<std::string>& arguments) {
   const std::size_t last = output.find_last_of("0123456789");
   if (last == std::string::npos) return -1;
   const std::size_t first = output.find_last_not_of("0123456789", last);
-  return std::atoll(output.c_str() + (first == std::string::npos ? 0 : first + 1));
+  return std::strtoll(output.c_str() + (first == std::string::npos ? 0 : first + 1), nullptr, 10);
 }
 
 }  // namespace mavrelon::bench

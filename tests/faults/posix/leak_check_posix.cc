@@ -1,7 +1,10 @@
 #include "leak_check.h"
 
+// The sanitizers' own names, reserved for them.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+
 // Present when the program is linked with AddressSanitizer (the test preset);
-// the weak declarations leave null pointers otherwise.
+// the weak declaration leaves a null pointer otherwise.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 // TinyXML's parser is not exception-safe: when memory runs out half-way, it
@@ -24,3 +27,5 @@ bool LeaksFound() {
 bool CanFindLeaks() { return __lsan_do_recoverable_leak_check != nullptr; }
 
 }  // namespace faults
+
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

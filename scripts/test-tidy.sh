@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# clang-tidy over the whole tree with the checks in .clang-tidy: configures a
+# native build of its own in build/tidy (clang; the fuzzers and benchmarks on,
+# so that every native source has its compile command) and fails on any
+# finding. The Win32 sources are compiled, and warned about, by the Windows
+# leg only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/tidy
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
+  -DMAVRELON_FUZZ=ON -DMAVRELON_BENCH=ON >/dev/null
+
+log="$build/clang-tidy.log"
+if run-clang-tidy -p "$build" -quiet -j "$(nproc)" \
+    "$PWD/(src|tests|tools|tarnexa|bench|fuzz)/" >"$log" 2>&1; then
+  echo "clang-tidy: no findings in $(grep -c '^clang-tidy' "$log") files"
+else
+  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E -A3 '(warning|error): ' | grep -v '^clang-tidy'
+  echo "clang-tidy: findings (full log: $log)"
+  exit 1
+fi
