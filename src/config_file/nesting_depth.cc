@@ -22,8 +22,6 @@ class Scanner {
         SkipPast("-->");
       } else if (StartsWith("<![CDATA[", false)) {
         SkipPast("]]>");
-      } else if (StartsWith("<!", false)) {
-        SkipPast(">");
       } else if (Peek(1) == '/' && depth > 0) {
         --depth;
         SkipPast(">");
@@ -31,7 +29,7 @@ class Scanner {
         ++p_;
         if (OpensElement() && ++depth > limit) return false;
       } else {
-        SkipPast(">");  // TinyXML keeps it as an unknown node
+        SkipPast(">");  // a DOCTYPE, or what TinyXML keeps as an unknown node
       }
     }
     return true;

@@ -35,8 +35,9 @@ void ConfigXmlWriter::Load(const wchar_t* path) {
 
 void ConfigXmlWriter::OpenElement(const wchar_t* name) {
   auto element = std::make_unique<TiXmlElement>(ToUtf8(name).get());
-  openElements.push_back(element.get());
-  element.release();
+  // The slot first: once it exists, handing the element over cannot fail.
+  openElements.push_back(nullptr);
+  openElements.back() = element.release();
 }
 
 void ConfigXmlWriter::CloseElement(const wchar_t* value) {

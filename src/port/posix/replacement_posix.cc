@@ -65,7 +65,8 @@ bool ResolveTarget(std::string path, std::string* out) {
       if (base.empty() || base == "." || base == "..") return false;
       std::string folder;
       if (!RealPath(DirectoryOf(path), &folder)) return false;
-      *out = folder == "/" ? "/" + base : folder + "/" + base;
+      if (folder != "/") folder += '/';
+      *out = folder + base;
       return true;
     }
     if (!S_ISLNK(info.st_mode)) return false;  // ENOENT came from elsewhere
@@ -74,7 +75,8 @@ bool ResolveTarget(std::string path, std::string* out) {
     if (length < 0 || static_cast<std::size_t>(length) >= link.size())
       return false;
     link.resize(static_cast<std::size_t>(length));
-    path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
+    if (link.front() != '/') link.insert(0, DirectoryOf(path) + "/");
+    path = std::move(link);
   }
   errno = ELOOP;
   return false;
