@@ -158,7 +158,7 @@ TEST(Print, DeepIndentation) {
   for (int i = 0; i < kDepth; ++i) xml += "</e>";
   const TiXmlDocument document = Parsed(xml);
   const std::string printed = Ours(document);
-  EXPECT_NE(printed.find("\n" + std::string(4 * (kDepth - 1), ' ') + "<e>v</e>\n"),
+  EXPECT_NE(printed.find("\n" + std::string(std::size_t{4} * (kDepth - 1), ' ') + "<e>v</e>\n"),
             std::string::npos);
   EXPECT_EQ(printed, TinyXmls(document));
 }

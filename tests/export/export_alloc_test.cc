@@ -55,9 +55,12 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 // loses the nodes it was building. Nothing outside it can release them. The
 // library has no frame pointers, so only the slow unwinder sees that a leak
 // came from inside the parser.
+// The sanitizers look these names up: they are theirs to reserve.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
   return "leak:TiXmlDocument::Parse\n";
 }
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
   return "fast_unwind_on_malloc=0";
 }

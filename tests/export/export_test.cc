@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::string("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>"),
         std::string("<?xml version=\"1.0\"?>\n<!--c-->\0<quorvane_configuration/>", 52),
         std::string("<quorvane_configuration/>\ntrailing text <kept/>\n"),
-        std::string("<quorvane_configuration/>\0<kept/>", 34)));
+        std::string("<quorvane_configuration/>\0<kept/>", 33)));
 
 TEST_F(ExportTest, TrailingZeroBytesAloneDoNotStopTheExport) {
   Write(std::string("<quorvane_configuration/>\n\0\0", 28));

@@ -126,7 +126,7 @@ int cfg_free_wan_acceleration_settings(wan_acceleration_settings* settings) {
   if (settings->database_path != nullptr) {
     auto it = s.outstanding.find(settings->database_path);
     if (it == s.outstanding.end()) {
-      s.errors.push_back("cfg_free of a string that the store did not hand out");
+      s.errors.emplace_back("cfg_free of a string that the store did not hand out");
     } else {
       delete[] *it;
       s.outstanding.erase(it);
@@ -145,7 +145,7 @@ int IsComponentInstalled(int component) {
 log_handle log_initialize(const wchar_t* identity) {
   const Observed observed("log_initialize");
   auto& s = state();
-  s.identities.push_back(identity ? identity : L"(null)");
+  s.identities.emplace_back(identity ? identity : L"(null)");
   if (s.log_initialize_fails) return 0;
   log_handle h = s.next_handle++;
   s.open_handles.insert(h);
@@ -155,7 +155,7 @@ log_handle log_initialize(const wchar_t* identity) {
 int log_deinitialize(log_handle handle) {
   const Observed observed("log_deinitialize");
   auto& s = state();
-  if (s.open_handles.erase(handle) == 0) s.errors.push_back("log_deinitialize of a handle that is not open");
+  if (s.open_handles.erase(handle) == 0) s.errors.emplace_back("log_deinitialize of a handle that is not open");
   return 1;
 }
 
@@ -163,7 +163,7 @@ int log_debug_fmt(log_handle handle, const wchar_t* format, ...) {
   const Observed observed("log_debug_fmt");
   auto& s = state();
   if (handle != 0 && s.open_handles.count(handle) == 0)
-    s.errors.push_back("log_debug_fmt on a handle that is not open");
+    s.errors.emplace_back("log_debug_fmt on a handle that is not open");
   std::wstring text;
   if (format != nullptr) {
     std::vector<wchar_t> buffer(4096);

@@ -17,6 +17,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   std::vector<std::string> argv_text = {QUORVANE_CONFIG_PATH};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -27,8 +28,9 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
     if (name.rfind("TARNEXA_", 0) == 0 || environment.count(name)) continue;
     env_text.push_back(entry);
   }
-  for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
+  for (const auto& [name, value] : environment) env_text.emplace_back(name + '=').append(value);
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 

@@ -43,6 +43,7 @@ int Run(int argc, char** argv) {
   platform::PrepareConsole();
   std::vector<std::string> utf8 = platform::Arguments(argc, argv);
   std::vector<const char*> pointers;
+  pointers.reserve(utf8.size());
   for (const std::string& argument : utf8) pointers.push_back(argument.c_str());
 
   CLI::App app(

@@ -43,7 +43,7 @@ std::string Join(const std::vector<std::string>& parts) {
 std::vector<std::string> ProtocolList(std::uint32_t protocols) {
   std::vector<std::string> names;
   for (const ProtocolName& protocol : kProtocolNames) {
-    if (protocols & protocol.bit) names.push_back(protocol.name);
+    if (protocols & protocol.bit) names.emplace_back(protocol.name);
   }
   return names;
 }
@@ -72,6 +72,7 @@ std::string DatabasePathText(const std::optional<std::string>& path) {
 std::string ComponentsText(const std::vector<int>& components) {
   if (components.empty()) return "(none)";
   std::vector<std::string> numbers;
+  numbers.reserve(components.size());
   for (int component : components) numbers.push_back(std::to_string(component));
   return Join(numbers);
 }
