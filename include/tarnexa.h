@@ -26,10 +26,10 @@ extern "C" {
  * cfg_free_wan_acceleration_settings releases it. A string that a caller puts
  * into a record stays the caller's. */
 typedef struct wan_acceleration_settings {
-    uint32_t enabled;                /* 1 on, 0 off */
-    wchar_t *database_path;          /* may be null */
-    uint32_t protocols;              /* 1 HTTP, 2 CIFS, 4 MAPI, 8 FTP */
-    uint32_t max_disk_cache_size_mb;
+  uint32_t enabled;       /* 1 on, 0 off */
+  wchar_t *database_path; /* may be null */
+  uint32_t protocols;     /* 1 HTTP, 2 CIFS, 4 MAPI, 8 FTP */
+  uint32_t max_disk_cache_size_mb;
 } wan_acceleration_settings;
 
 typedef intptr_t log_handle; /* 0: no session */

@@ -61,9 +61,9 @@ int tarnexa_set_installed_components(const int* components, int count) {
     std::vector<int> list;
     if (count > 0) list.assign(components, components + count);
     return tarnexa::UpdateStore([&](tarnexa::Json& document) {
-             tarnexa::EncodeComponents(list, &document);
-             return true;
-           })
+      tarnexa::EncodeComponents(list, &document);
+      return true;
+    })
                ? 1
                : 0;
   } catch (...) {

@@ -24,8 +24,7 @@ bool QuorvaneFile(const wchar_t* name, std::wstring* path) {
 }  // namespace
 
 bool StorePath(std::wstring* path) {
-  return platform::GetEnvironment(L"TARNEXA_STORE", path) ||
-         QuorvaneFile(L"settings.json", path);
+  return platform::GetEnvironment(L"TARNEXA_STORE", path) || QuorvaneFile(L"settings.json", path);
 }
 
 std::wstring LockPathFor(const std::wstring& store_path) { return store_path + L".lock"; }

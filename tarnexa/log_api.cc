@@ -22,8 +22,7 @@ class SessionTable {
     std::lock_guard<std::mutex> hold(mutex_);
     // Handles are not reused until the numbers wrap, so a closed one stays
     // refused for as long as a caller could plausibly keep it.
-    while (next_ == 0 || open_.count(next_) != 0)
-      next_ = next_ == INTPTR_MAX ? 1 : next_ + 1;
+    while (next_ == 0 || open_.count(next_) != 0) next_ = next_ == INTPTR_MAX ? 1 : next_ + 1;
     const log_handle handle = next_;
     next_ = next_ == INTPTR_MAX ? 1 : next_ + 1;
     open_.emplace(handle, identity);
@@ -56,8 +55,7 @@ SessionTable& Sessions() {
 
 bool WriteLine(log_handle handle, const wchar_t* format, std::va_list args) {
   std::wstring identity, message, path;
-  if (!Sessions().Identity(handle, &identity) ||
-      !tarnexa::FormatMessage(format, args, &message) ||
+  if (!Sessions().Identity(handle, &identity) || !tarnexa::FormatMessage(format, args, &message) ||
       !tarnexa::LogPath(identity.c_str(), &path))
     return false;
   const std::string line =

@@ -76,8 +76,7 @@ std::wstring EscapeControls(const std::wstring& message) {
 
 std::string FormatUtcTime(std::chrono::system_clock::time_point when) {
   using std::chrono::milliseconds;
-  const std::int64_t ms =
-      std::chrono::duration_cast<milliseconds>(when.time_since_epoch()).count();
+  const std::int64_t ms = std::chrono::duration_cast<milliseconds>(when.time_since_epoch()).count();
   constexpr std::int64_t kMsPerDay = 86400000;
   const std::int64_t days = (ms >= 0 ? ms : ms - (kMsPerDay - 1)) / kMsPerDay;
   const std::int64_t in_day = ms - days * kMsPerDay;
@@ -86,16 +85,16 @@ std::string FormatUtcTime(std::chrono::system_clock::time_point when) {
   CivilFromDays(days, &year, &month, &day);
   char text[48];
   std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ",
-                static_cast<long long>(year), month, day,
-                static_cast<int>(in_day / 3600000), static_cast<int>(in_day / 60000 % 60),
-                static_cast<int>(in_day / 1000 % 60), static_cast<int>(in_day % 1000));
+                static_cast<long long>(year), month, day, static_cast<int>(in_day / 3600000),
+                static_cast<int>(in_day / 60000 % 60), static_cast<int>(in_day / 1000 % 60),
+                static_cast<int>(in_day % 1000));
   return text;
 }
 
-std::string ComposeLogLine(std::chrono::system_clock::time_point when,
-                           const std::wstring& identity, const std::wstring& message) {
-  return FormatUtcTime(when) + " [" + ToUtf8(identity) + "] " +
-         ToUtf8(EscapeControls(message)) + platform::LineEnd();
+std::string ComposeLogLine(std::chrono::system_clock::time_point when, const std::wstring& identity,
+                           const std::wstring& message) {
+  return FormatUtcTime(when) + " [" + ToUtf8(identity) + "] " + ToUtf8(EscapeControls(message)) +
+         platform::LineEnd();
 }
 
 }  // namespace tarnexa

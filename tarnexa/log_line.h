@@ -27,8 +27,8 @@ std::wstring EscapeControls(const std::wstring& message);
 std::string FormatUtcTime(std::chrono::system_clock::time_point when);
 
 // The whole line in UTF-8, its end included.
-std::string ComposeLogLine(std::chrono::system_clock::time_point when,
-                           const std::wstring& identity, const std::wstring& message);
+std::string ComposeLogLine(std::chrono::system_clock::time_point when, const std::wstring& identity,
+                           const std::wstring& message);
 
 }  // namespace tarnexa
 

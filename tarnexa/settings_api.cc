@@ -18,8 +18,7 @@ int cfg_get_wan_acceleration_settings(wan_acceleration_settings* settings) {
   try {
     Json document;
     StoredSettings stored;
-    if (!tarnexa::ReadStore(&document) || !tarnexa::DecodeSettings(document, &stored))
-      return 0;
+    if (!tarnexa::ReadStore(&document) || !tarnexa::DecodeSettings(document, &stored)) return 0;
     std::wstring path;
     if (stored.database_path)
       path = *stored.database_path;
@@ -46,9 +45,9 @@ int cfg_set_wan_acceleration_settings(const wan_acceleration_settings* settings)
     stored.protocols = settings->protocols;
     stored.max_disk_cache_size_mb = settings->max_disk_cache_size_mb;
     return tarnexa::UpdateStore([&](Json& document) {
-             tarnexa::EncodeSettings(stored, &document);
-             return true;
-           })
+      tarnexa::EncodeSettings(stored, &document);
+      return true;
+    })
                ? 1
                : 0;
   } catch (...) {

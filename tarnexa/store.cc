@@ -11,13 +11,9 @@ namespace {
 bool ReadDocument(const std::wstring& path, Json* document) {
   std::string content;
   switch (platform::ReadWholeFile(path, &content)) {
-    case platform::ReadResult::kMissing:
-      *document = Json::object();
-      return true;
-    case platform::ReadResult::kFailed:
-      return false;
-    case platform::ReadResult::kRead:
-      break;
+    case platform::ReadResult::kMissing: *document = Json::object(); return true;
+    case platform::ReadResult::kFailed: return false;
+    case platform::ReadResult::kRead: break;
   }
   *document = Json::parse(content, nullptr, /*allow_exceptions=*/false);
   return !document->is_discarded() && IsWellFormedStore(*document);

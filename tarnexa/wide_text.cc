@@ -9,24 +9,22 @@ namespace tarnexa {
 using mavrelon::port::kCodePageUtf8;
 
 std::string ToUtf8(const std::wstring& text) {
-  const int needed =
-      mavrelon::port::WideToMultiByte(kCodePageUtf8, text.c_str(), nullptr, 0);
+  const int needed = mavrelon::port::WideToMultiByte(kCodePageUtf8, text.c_str(), nullptr, 0);
   if (needed <= 0) return std::string();
   std::vector<char> buffer(static_cast<std::size_t>(needed));
-  const int written = mavrelon::port::WideToMultiByte(kCodePageUtf8, text.c_str(),
-                                                      buffer.data(), needed);
+  const int written =
+      mavrelon::port::WideToMultiByte(kCodePageUtf8, text.c_str(), buffer.data(), needed);
   if (written <= 0) return std::string();
   return std::string(buffer.data());
 }
 
 bool FromUtf8(const std::string& text, std::wstring* out) {
   if (text.find('\0') != std::string::npos) return false;
-  const int needed =
-      mavrelon::port::MultiByteToWide(kCodePageUtf8, text.c_str(), nullptr, 0);
+  const int needed = mavrelon::port::MultiByteToWide(kCodePageUtf8, text.c_str(), nullptr, 0);
   if (needed <= 0) return false;
   std::vector<wchar_t> buffer(static_cast<std::size_t>(needed));
-  const int written = mavrelon::port::MultiByteToWide(kCodePageUtf8, text.c_str(),
-                                                      buffer.data(), needed);
+  const int written =
+      mavrelon::port::MultiByteToWide(kCodePageUtf8, text.c_str(), buffer.data(), needed);
   if (written <= 0) return false;
   out->assign(buffer.data());
   return true;

@@ -16,12 +16,8 @@ class Printer {
 
   void Node(const TiXmlNode& node, int depth) {
     switch (node.Type()) {
-      case TiXmlNode::TINYXML_ELEMENT:
-        Element(*node.ToElement(), depth);
-        break;
-      case TiXmlNode::TINYXML_TEXT:
-        Text(*node.ToText(), depth);
-        break;
+      case TiXmlNode::TINYXML_ELEMENT: Element(*node.ToElement(), depth); break;
+      case TiXmlNode::TINYXML_TEXT: Text(*node.ToText(), depth); break;
       case TiXmlNode::TINYXML_COMMENT:
         Indent(depth);
         Put("<!--");

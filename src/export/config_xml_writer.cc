@@ -72,8 +72,6 @@ void ConfigXmlWriter::WriteFlag(const wchar_t* name, bool flag) {
   WriteString(name, flag ? tags::kFlagOn : tags::kFlagOff);
 }
 
-bool ConfigXmlWriter::Save(const wchar_t* path) const {
-  return SaveConfigFile(document, path);
-}
+bool ConfigXmlWriter::Save(const wchar_t* path) const { return SaveConfigFile(document, path); }
 
 }  // namespace mavrelon

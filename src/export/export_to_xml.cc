@@ -22,12 +22,9 @@ constexpr int kNotSaved = -1;
 // nothing is there, or nothing but a byte-order mark and white space.
 bool MayReplaceUnloaded(const wchar_t* path) {
   switch (port::StatPath(path)) {
-    case port::PathState::kMissing:
-      return true;
-    case port::PathState::kFile:
-      return HoldsOnlyBlank(path);
-    default:
-      return false;
+    case port::PathState::kMissing: return true;
+    case port::PathState::kFile: return HoldsOnlyBlank(path);
+    default: return false;
   }
 }
 
@@ -45,8 +42,9 @@ int Export(const wchar_t* path) {
   writer.WriteFlag(tags::kEnabled, record.enabled == 1);
   for (const tags::ProtocolFlag& protocol : tags::kProtocolFlags)
     writer.WriteFlag(protocol.tag, (record.protocols & protocol.bit) != 0);
-  writer.WriteString(tags::kMaxDiskCacheSizeMb,
-                     FormatWideInto(L"%u", static_cast<unsigned>(record.max_disk_cache_size_mb)).c_str());
+  writer.WriteString(
+      tags::kMaxDiskCacheSizeMb,
+      FormatWideInto(L"%u", static_cast<unsigned>(record.max_disk_cache_size_mb)).c_str());
   // The host's strings go back before the file is written; nothing reads
   // the record after this.
   settings.Release();

@@ -14,7 +14,7 @@
 
 namespace mavrelon::port {
 
-constexpr unsigned kCodePageAnsi = 0;     // the narrow form of paths
+constexpr unsigned kCodePageAnsi = 0;  // the narrow form of paths
 constexpr unsigned kCodePageUtf8 = 65001;
 
 // WideCharToMultiByte(code_page, 0, text, -1, out, out_size, NULL, NULL).
@@ -22,19 +22,16 @@ constexpr unsigned kCodePageUtf8 = 65001;
 // returns the size needed. Otherwise converts into out and returns the count
 // written, or 0 when out is too small. A null text gives 0. Ill-formed input
 // is replaced, never rejected (U+FFFD for UTF-8).
-int WideToMultiByte(unsigned code_page, const wchar_t* text, char* out,
-                    int out_size);
+int WideToMultiByte(unsigned code_page, const wchar_t* text, char* out, int out_size);
 
 // MultiByteToWideChar(code_page, 0, text, -1, out, out_size): the same
 // contract in the other direction.
-int MultiByteToWide(unsigned code_page, const char* text, wchar_t* out,
-                    int out_size);
+int MultiByteToWide(unsigned code_page, const char* text, wchar_t* out, int out_size);
 
 // _vsnwprintf: writes at most limit characters. Shorter text: text and
 // terminator, returns its length. Exactly limit: no terminator, returns limit.
 // Longer: returns -1. "%s" takes a wide string.
-int FormatCounted(wchar_t* buffer, std::size_t limit, const wchar_t* format,
-                  std::va_list args);
+int FormatCounted(wchar_t* buffer, std::size_t limit, const wchar_t* format, std::va_list args);
 
 // The calling thread's last-error value (SetLastError; errno on POSIX).
 void SetLastErrorValue(std::uint32_t value);

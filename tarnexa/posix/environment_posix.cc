@@ -43,8 +43,7 @@ bool UserConfigDirectory(std::wstring* directory) {
   std::string narrow;
   if (NarrowEnvironment("XDG_CONFIG_HOME", &narrow) && narrow[0] == '/')
     return FromUtf8Exactly(narrow, directory);
-  if (!NarrowEnvironment("HOME", &narrow) && !HomeFromUserDatabase(&narrow))
-    return false;
+  if (!NarrowEnvironment("HOME", &narrow) && !HomeFromUserDatabase(&narrow)) return false;
   while (narrow.size() > 1 && narrow.back() == '/') narrow.pop_back();
   if (narrow == "/") narrow.clear();
   return FromUtf8Exactly(narrow + "/.config", directory);

@@ -46,8 +46,8 @@ bool IsDirectory(const std::wstring& path) {
 std::wstring TempName(const std::wstring& target) {
   static std::atomic<unsigned> counter{0};
   return target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-         std::to_wstring(counter.fetch_add(1)) + L"." +
-         std::to_wstring(::GetTickCount64()) + L".tmp";
+         std::to_wstring(counter.fetch_add(1)) + L"." + std::to_wstring(::GetTickCount64()) +
+         L".tmp";
 }
 
 }  // namespace
@@ -59,8 +59,8 @@ bool CreateDirectories(const std::wstring& directory) {
     if (i < directory.size() && !IsSeparator(directory[i])) continue;
     const std::wstring prefix = directory.substr(0, i);
     if (prefix.empty() || IsSeparator(prefix.back())) continue;
-    if (!::CreateDirectoryW(prefix.c_str(), nullptr) &&
-        ::GetLastError() != ERROR_ALREADY_EXISTS && !IsDirectory(prefix))
+    if (!::CreateDirectoryW(prefix.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS &&
+        !IsDirectory(prefix))
       return false;
   }
   return IsDirectory(directory);
@@ -68,13 +68,12 @@ bool CreateDirectories(const std::wstring& directory) {
 
 ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   // Sharing deletion lets a writer rename over the file while it is read.
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-               ? ReadResult::kMissing
-               : ReadResult::kFailed;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::kMissing
+                                                                          : ReadResult::kFailed;
   }
   content->clear();
   bool ok = true;
@@ -112,8 +111,8 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (existing != INVALID_HANDLE_VALUE) {
     std::vector<wchar_t> final_path(32768);
-    const DWORD length = ::GetFinalPathNameByHandleW(
-        existing, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
+    const DWORD length = ::GetFinalPathNameByHandleW(existing, final_path.data(),
+                                                     static_cast<DWORD>(final_path.size()), 0);
     ::CloseHandle(existing);
     if (length > 0 && length < final_path.size()) target.assign(final_path.data(), length);
   }
@@ -130,8 +129,8 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
 
 bool AppendToFile(const std::wstring& path, const std::string& bytes) {
   // Append-only access: the system puts every write at the end of the file.
-  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, kShareAll, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool written = WriteAll(file, bytes);
   return ::CloseHandle(file) && written;

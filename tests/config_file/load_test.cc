@@ -78,9 +78,14 @@ TEST_F(LoadConfigFileTest, LineEndsInsideTextBecomeLf) {
 
 TEST_F(LoadConfigFileTest, RefusesShortEmptyAndMalformedFiles) {
   const std::string cases[] = {
-      "",     "<a>",  "\xEF\xBB\xBF", "   ",
+      "",
+      "<a>",
+      "\xEF\xBB\xBF",
+      "   ",
       "\xEF\xBB\xBFx",  // four bytes: parsed from the fourth alone
-      "<a><b></a>",     "not xml at all", "<a></a",
+      "<a><b></a>",
+      "not xml at all",
+      "<a></a",
   };
   for (const std::string& bytes : cases) {
     TiXmlDocument document;
@@ -122,7 +127,7 @@ TEST_F(LoadConfigFileTest, NestingLimit) {
   TiXmlDocument at_limit, past_limit, far_past;
   EXPECT_TRUE(Load(Nested(kMaxNestingDepth), at_limit));
   EXPECT_FALSE(Load(Nested(kMaxNestingDepth + 1), past_limit));
-  EXPECT_EQ(past_limit.FirstChild(), nullptr);  // refused before parsing
+  EXPECT_EQ(past_limit.FirstChild(), nullptr);   // refused before parsing
   EXPECT_FALSE(Load(Nested(100000), far_past));  // would overflow the stack
 }
 

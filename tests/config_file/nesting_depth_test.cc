@@ -18,7 +18,7 @@ std::string Repeat(const std::string& piece, int times) {
 }
 
 TEST(NestingWithin, CountsOpenElementsOnly) {
-  EXPECT_TRUE(Within("<a><b><c/></b></a>", 2));   // an empty tag opens nothing
+  EXPECT_TRUE(Within("<a><b><c/></b></a>", 2));  // an empty tag opens nothing
   EXPECT_FALSE(Within("<a><b><c></c></b></a>", 2));
   EXPECT_TRUE(Within("<a></a><b></b><c></c>", 1));  // siblings do not add up
   EXPECT_TRUE(Within("<a x='1' y=\"2\"/><b/>", 0));
@@ -29,12 +29,9 @@ TEST(NestingWithin, CountsOpenElementsOnly) {
 TEST(NestingWithin, IgnoresMarkupInsideOtherConstructs) {
   const std::string deep = Repeat("<x>", 10);
   const std::string cases[] = {
-      "<r><!--" + deep + "--></r>",
-      "<r><![CDATA[" + deep + "]]></r>",
-      "<?xml version='1.0'?><r></r>",
-      "<!DOCTYPE r><r></r>",
-      "<r a=\"" + deep + "\"></r>",
-      "<r a='" + deep + "'></r>",
+      "<r><!--" + deep + "--></r>",   "<r><![CDATA[" + deep + "]]></r>",
+      "<?xml version='1.0'?><r></r>", "<!DOCTYPE r><r></r>",
+      "<r a=\"" + deep + "\"></r>",   "<r a='" + deep + "'></r>",
       "<r a = \"" + deep + "\"></r>",
   };
   for (const std::string& text : cases) EXPECT_TRUE(Within(text, 1)) << text;
@@ -46,10 +43,10 @@ TEST(NestingWithin, IgnoresMarkupInsideOtherConstructs) {
 TEST(NestingWithin, FollowsTinyXmlWhereAQuoteOrDelimiterIsNotWhatItSeems) {
   const std::string deep = Repeat("<x>", 10);
   const std::string cases[] = {
-      "<r><?pi a>" + deep + "?></r>",          // unknown node ends at the first '>'
-      "<r><!DOCTYPE [ </r> " + deep + " ]>",   // so does <!...
-      "<?xml foo=\"a>" + deep + "\"?>",        // quotes count only for known keys
-      "<r>\"" + deep + "\"</r>",               // quotes in text are text
+      "<r><?pi a>" + deep + "?></r>",         // unknown node ends at the first '>'
+      "<r><!DOCTYPE [ </r> " + deep + " ]>",  // so does <!...
+      "<?xml foo=\"a>" + deep + "\"?>",       // quotes count only for known keys
+      "<r>\"" + deep + "\"</r>",              // quotes in text are text
   };
   for (const std::string& text : cases) EXPECT_FALSE(Within(text, 5)) << text;
 }

@@ -63,26 +63,26 @@ TEST_P(CdataPrint, FollowsTheCdataRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CdataPrint,
-    ::testing::Values(
-        PrintCase{"OnlyChildOfTopLevelElement", "<a><![CDATA[x]]></a>",
-                  "<a>\n    <![CDATA[x]]>\n</a>\n"},
-        // TinyXML itself would put </a> at the start of its line here.
-        PrintCase{"OnlyChildOfNestedElement", "<r><a><![CDATA[x]]></a></r>",
-                  "<r>\n    <a>\n        <![CDATA[x]]>\n    </a>\n</r>\n"},
-        PrintCase{"OnlyChildTwoLevelsDown", "<r><s><a><![CDATA[x]]></a></s></r>",
-                  "<r>\n    <s>\n        <a>\n            <![CDATA[x]]>\n"
-                  "        </a>\n    </s>\n</r>\n"},
-        // ... and a blank line before </r>.
-        PrintCase{"AfterAnElement", "<r><b/><![CDATA[x]]></r>",
-                  "<r>\n    <b />\n    <![CDATA[x]]>\n</r>\n"},
-        PrintCase{"AfterText", "<r>t<![CDATA[x]]></r>", "<r>t\n    <![CDATA[x]]>\n</r>\n"},
-        PrintCase{"FirstOfSeveralChildren", "<r><![CDATA[x]]><b/></r>",
-                  "<r>\n    <![CDATA[x]]>\n\n    <b />\n</r>\n"},
-        PrintCase{"TwoInARow", "<a><![CDATA[x]]><![CDATA[y]]></a>",
-                  "<a>\n    <![CDATA[x]]>\n\n    <![CDATA[y]]>\n</a>\n"},
-        PrintCase{"ContentUnescaped", "<a><![CDATA[<&>\"' \t]]></a>",
-                  "<a>\n    <![CDATA[<&>\"' \t]]>\n</a>\n"},
-        PrintCase{"AtTopLevel", "<![CDATA[x]]><r/>", "\n<![CDATA[x]]>\n\n<r />\n"}),
+    ::testing::Values(PrintCase{"OnlyChildOfTopLevelElement", "<a><![CDATA[x]]></a>",
+                                "<a>\n    <![CDATA[x]]>\n</a>\n"},
+                      // TinyXML itself would put </a> at the start of its line here.
+                      PrintCase{"OnlyChildOfNestedElement", "<r><a><![CDATA[x]]></a></r>",
+                                "<r>\n    <a>\n        <![CDATA[x]]>\n    </a>\n</r>\n"},
+                      PrintCase{"OnlyChildTwoLevelsDown", "<r><s><a><![CDATA[x]]></a></s></r>",
+                                "<r>\n    <s>\n        <a>\n            <![CDATA[x]]>\n"
+                                "        </a>\n    </s>\n</r>\n"},
+                      // ... and a blank line before </r>.
+                      PrintCase{"AfterAnElement", "<r><b/><![CDATA[x]]></r>",
+                                "<r>\n    <b />\n    <![CDATA[x]]>\n</r>\n"},
+                      PrintCase{"AfterText", "<r>t<![CDATA[x]]></r>",
+                                "<r>t\n    <![CDATA[x]]>\n</r>\n"},
+                      PrintCase{"FirstOfSeveralChildren", "<r><![CDATA[x]]><b/></r>",
+                                "<r>\n    <![CDATA[x]]>\n\n    <b />\n</r>\n"},
+                      PrintCase{"TwoInARow", "<a><![CDATA[x]]><![CDATA[y]]></a>",
+                                "<a>\n    <![CDATA[x]]>\n\n    <![CDATA[y]]>\n</a>\n"},
+                      PrintCase{"ContentUnescaped", "<a><![CDATA[<&>\"' \t]]></a>",
+                                "<a>\n    <![CDATA[<&>\"' \t]]>\n</a>\n"},
+                      PrintCase{"AtTopLevel", "<![CDATA[x]]><r/>", "\n<![CDATA[x]]>\n\n<r />\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TreePrint : public ::testing::TestWithParam<PrintCase> {};
@@ -111,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "<!DOCTYPE r SYSTEM \"r.dtd\"><!-- top --><r><!--in-->\n<x/></r>",
                   "<!DOCTYPE r SYSTEM \"r.dtd\">\n<!-- top -->\n<r>\n    <!--in-->\n"
                   "    <x />\n</r>\n"},
-        PrintCase{"Declarations",
-                  "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><r/>",
+        PrintCase{"Declarations", "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><r/>",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<r />\n"},
         PrintCase{"DeclarationInsideElement", "<r><?xml version='1.0'?></r>",
                   "<r>\n<?xml version=\"1.0\" ?>\n</r>\n"}),
@@ -146,9 +145,7 @@ TEST(Print, NeverWritesAByteOrderMark) {
   EXPECT_EQ(Ours(document), "<a>x</a>\n");
 }
 
-TEST(Print, EmptyDocumentPrintsNothing) {
-  EXPECT_EQ(Ours(TiXmlDocument()), "");
-}
+TEST(Print, EmptyDocumentPrintsNothing) { EXPECT_EQ(Ours(TiXmlDocument()), ""); }
 
 TEST(Print, DeepIndentation) {
   std::string xml, expected;
@@ -178,10 +175,8 @@ TEST_P(RealFilePrint, PrintsAsTinyXmlSaveFile) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealFilePrint,
                          ::testing::Values("fontconfig-fonts-persian.conf",
-                                           "gdb-syscalls-aarch64.xml",
-                                           "maven-settings.xml",
-                                           "cmake-msbuild-nasm.xml",
-                                           "xkb-rules-base-extras.xml"));
+                                           "gdb-syscalls-aarch64.xml", "maven-settings.xml",
+                                           "cmake-msbuild-nasm.xml", "xkb-rules-base-extras.xml"));
 
 TEST(Print, WriteErrorsStayInTheStream) {
   // A stream opened for reading refuses every write.

@@ -125,7 +125,8 @@ TEST_F(ExportTest, TwiceIntoOneFileGivesTwoSectionsInOrder) {
   std::vector<std::string> parents;
   const std::vector<Entries> sections = Sections(file_, &parents);
   ASSERT_EQ(sections.size(), 2u);
-  EXPECT_EQ(parents, (std::vector<std::string>{"quorvane_configuration", "quorvane_configuration"}));
+  EXPECT_EQ(parents,
+            (std::vector<std::string>{"quorvane_configuration", "quorvane_configuration"}));
   EXPECT_EQ(sections[0].back().second, "1");
   EXPECT_EQ(sections[1].back().second, "2");
   EXPECT_EQ(fake_host::FreeCalls(), 2);
@@ -179,8 +180,8 @@ TEST_F(ExportTest, AByteOrderMarkIsNotWrittenBack) {
 TEST_F(ExportTest, AFileWithoutElementsGetsTheSectionAfterItsNodes) {
   Write("<?xml version=\"1.0\"?>\n<!-- no <root> yet -->\n");
   ASSERT_EQ(Export(), 0);
-  EXPECT_EQ(Read(), AsTextFile("<?xml version=\"1.0\" ?>\n<!-- no <root> yet -->\n" +
-                               DefaultSection(0)));
+  EXPECT_EQ(Read(),
+            AsTextFile("<?xml version=\"1.0\" ?>\n<!-- no <root> yet -->\n" + DefaultSection(0)));
 }
 
 // Files that load without an error into a tree that lacks part of them: the
@@ -196,12 +197,12 @@ TEST_P(ElementsLeftUnread, AreNotThrownAway) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, ElementsLeftUnread,
-    ::testing::Values(
-        std::string("<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r><a>1</a></r>\n"),
-        std::string("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>"),
-        std::string("<?xml version=\"1.0\"?>\n<!--c-->\0<quorvane_configuration/>", 52),
-        std::string("<quorvane_configuration/>\ntrailing text <kept/>\n"),
-        std::string("<quorvane_configuration/>\0<kept/>", 33)));
+    ::testing::Values(std::string("<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r><a>1</a></r>\n"),
+                      std::string("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>"),
+                      std::string("<?xml version=\"1.0\"?>\n<!--c-->\0<quorvane_configuration/>",
+                                  52),
+                      std::string("<quorvane_configuration/>\ntrailing text <kept/>\n"),
+                      std::string("<quorvane_configuration/>\0<kept/>", 33)));
 
 TEST_F(ExportTest, TrailingZeroBytesAloneDoNotStopTheExport) {
   Write(std::string("<quorvane_configuration/>\n\0\0", 28));
@@ -229,12 +230,12 @@ std::string TooDeep() {
 INSTANTIATE_TEST_SUITE_P(Contents, UnloadableFile,
                          ::testing::Values(std::string("<quorvane_configuration><a></b>"),
                                            std::string("<quorvane_configuration>"),
-                                           std::string("abc"),               // too short to load
-                                           std::string("\xEF\xBB\xBF" "x"),  // a mark and a byte
-                                           std::string("\xEF\xBB"),          // half a mark
-                                           std::string("  \0<r/>", 7),       // text ends at the zero
-                                           std::string("plain text, no markup"),
-                                           TooDeep()));
+                                           std::string("abc"),  // too short to load
+                                           std::string("\xEF\xBB\xBF"
+                                                       "x"),            // a mark and a byte
+                                           std::string("\xEF\xBB"),     // half a mark
+                                           std::string("  \0<r/>", 7),  // text ends at the zero
+                                           std::string("plain text, no markup"), TooDeep()));
 
 // Nothing but a byte-order mark and white space: nothing to lose.
 class BlankFile : public ExportTest, public ::testing::WithParamInterface<std::string> {};

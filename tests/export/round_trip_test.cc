@@ -54,18 +54,18 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
 TEST_P(RoundTrip, PartialConfigurationKeepsTheStoredPath) {
   ExportThenImport("1");
   const fake_host::Settings& exported = GetParam().exported;
-  EXPECT_EQ(fake_host::Stored(), (fake_host::Settings{exported.enabled, kOther.database_path,
-                                                      GetParam().imported_protocols,
-                                                      GetParam().imported_size}));
+  EXPECT_EQ(fake_host::Stored(),
+            (fake_host::Settings{exported.enabled, kOther.database_path,
+                                 GetParam().imported_protocols, GetParam().imported_size}));
 }
 
 TEST_P(RoundTrip, FullConfigurationTakesThePathTheResetLeaves) {
   ExportThenImport("0");
   const fake_host::Settings& exported = GetParam().exported;
   // The fake's store gives back the all-zero record it was reset to: no path.
-  EXPECT_EQ(fake_host::Stored(), (fake_host::Settings{exported.enabled, std::nullopt,
-                                                      GetParam().imported_protocols,
-                                                      GetParam().imported_size}));
+  EXPECT_EQ(fake_host::Stored(),
+            (fake_host::Settings{exported.enabled, std::nullopt, GetParam().imported_protocols,
+                                 GetParam().imported_size}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,7 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace ts = testing_support;
 
-constexpr const char* kOriginal = "<quorvane_configuration><keep>me</keep></quorvane_configuration>\n";
+constexpr const char* kOriginal =
+    "<quorvane_configuration><keep>me</keep></quorvane_configuration>\n";
 
 mode_t ModeOf(const fs::path& path) {
   struct stat info;
@@ -124,8 +125,7 @@ TEST_P(ThroughLinks, TheLinkStaysAndItsTargetIsReplaced) {
   fs::create_directory(dir_ / "real");
   fs::create_directory(dir_ / "links");
   fs::rename(target_, dir_ / "real" / "host.xml");
-  for (const auto& [link, points_to] : GetParam().links)
-    fs::create_symlink(points_to, dir_ / link);
+  for (const auto& [link, points_to] : GetParam().links) fs::create_symlink(points_to, dir_ / link);
 
   ASSERT_TRUE(Save(Small(), dir_ / GetParam().saved_through));
   for (const auto& [link, points_to] : GetParam().links) {
@@ -138,12 +138,12 @@ TEST_P(ThroughLinks, TheLinkStaysAndItsTargetIsReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ThroughLinks,
-    ::testing::Values(LinkCase{"Relative", {{"links/cfg.xml", "../real/host.xml"}}, "links/cfg.xml"},
-                      LinkCase{"Chain",
-                               {{"links/first.xml", "second.xml"},
-                                {"links/second.xml", "../real/host.xml"}},
-                               "links/first.xml"},
-                      LinkCase{"LinkedFolder", {{"links/dir", "../real"}}, "links/dir/host.xml"}),
+    ::testing::Values(
+        LinkCase{"Relative", {{"links/cfg.xml", "../real/host.xml"}}, "links/cfg.xml"},
+        LinkCase{"Chain",
+                 {{"links/first.xml", "second.xml"}, {"links/second.xml", "../real/host.xml"}},
+                 "links/first.xml"},
+        LinkCase{"LinkedFolder", {{"links/dir", "../real"}}, "links/dir/host.xml"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SavePosix, AnAbsoluteLinkStaysALink) {
@@ -196,7 +196,8 @@ TEST_F(SavePosix, AReadOnlyFileIsRefused) {
 }
 
 TEST_F(SavePosix, AFolderWithoutWritePermissionFails) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions; the check needs an ordinary user";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root ignores folder permissions; the check needs an ordinary user";
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
   EXPECT_FALSE(Save(Small(), target_));
   EXPECT_EQ(ExportToXml(ts::WidePath(target_).c_str()), -1);
@@ -217,7 +218,8 @@ int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
 
 TEST_F(SavePosix, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
   TiXmlDocument large;
-  ASSERT_TRUE(LoadConfigFile(large, ts::WidePath(ts::DataFile("export/real/xkb-rules-base-extras.xml")).c_str()));
+  ASSERT_TRUE(LoadConfigFile(
+      large, ts::WidePath(ts::DataFile("export/real/xkb-rules-base-extras.xml")).c_str()));
   const int status = UnderFileSizeLimit(4096, [&] { return Save(large, target_) ? 1 : 0; });
   EXPECT_EQ(status, 0) << "1: the save reported success";
   ExpectUntouched();

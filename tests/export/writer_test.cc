@@ -100,8 +100,8 @@ TEST_F(ConfigXmlWriterTest, ChildrenInClosingOrderThenOneText) {
 }
 
 TEST_F(ConfigXmlWriterTest, FirstLevelGoesLastUnderTheLoadedRoot) {
-  const std::wstring path =
-      File("host.xml", "<?xml version=\"1.0\"?>\n<any_root><s>old</s><x/></any_root>\n<!--after-->\n");
+  const std::wstring path = File(
+      "host.xml", "<?xml version=\"1.0\"?>\n<any_root><s>old</s><x/></any_root>\n<!--after-->\n");
   writer_.Load(path.c_str());
   ASSERT_TRUE(writer_.IsLoaded());
   writer_.WriteString(L"s", L"new");

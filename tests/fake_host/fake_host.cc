@@ -49,9 +49,7 @@ class Observed {
   CallObserver observer_;
 };
 
-Settings DefaultSettings() {
-  return Settings{1, std::wstring(L"C:\\cache\\wan.db"), 15, 1024};
-}
+Settings DefaultSettings() { return Settings{1, std::wstring(L"C:\\cache\\wan.db"), 15, 1024}; }
 
 }  // namespace
 
@@ -128,7 +126,8 @@ int cfg_free_wan_acceleration_settings(wan_acceleration_settings* settings) {
     if (it == s.outstanding.end()) {
       s.errors.emplace_back("cfg_free of a string that the store did not hand out");
     } else {
-      delete[] *it;
+      const wchar_t* released = *it;
+      delete[] released;
       s.outstanding.erase(it);
     }
     settings->database_path = nullptr;
@@ -155,7 +154,8 @@ log_handle log_initialize(const wchar_t* identity) {
 int log_deinitialize(log_handle handle) {
   const Observed observed("log_deinitialize");
   auto& s = state();
-  if (s.open_handles.erase(handle) == 0) s.errors.emplace_back("log_deinitialize of a handle that is not open");
+  if (s.open_handles.erase(handle) == 0)
+    s.errors.emplace_back("log_deinitialize of a handle that is not open");
   return 1;
 }
 

@@ -17,8 +17,9 @@ const std::wstring kSection = L"\\quorvane_configuration\\wan_optimization";
 
 TEST_F(ImportTest, ChildrenComeBeforeTheirParentWithTheirPaths) {
   Import(WithSection("<enabled>x</enabled><support_http>y</support_http>"));
-  EXPECT_EQ(LogTexts(), (std::vector<std::wstring>{FlagWarning(kSection + L"\\enabled", L"x"),
-                                                   FlagWarning(kSection + L"\\support_http", L"y")}));
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::wstring>{FlagWarning(kSection + L"\\enabled", L"x"),
+                                       FlagWarning(kSection + L"\\support_http", L"y")}));
   // The section is stored after both children were applied.
   EXPECT_EQ(fake_host::SetCalls().size(), 1u);
   EXPECT_EQ(LastStored().enabled, 0u);
@@ -26,15 +27,18 @@ TEST_F(ImportTest, ChildrenComeBeforeTheirParentWithTheirPaths) {
 }
 
 TEST_F(ImportTest, TopLevelElementsAreEachWalkedWithAPathOfTheirOwn) {
-  Import("<?xml version='1.0'?><!-- c --><other><x>1</x></other>"
-         "<quorvane_configuration><wan_optimization><support_ftp>bad</support_ftp>"
-         "</wan_optimization></quorvane_configuration><!-- end -->");
-  EXPECT_EQ(LogTexts(), std::vector<std::wstring>{FlagWarning(kSection + L"\\support_ftp", L"bad")});
+  Import(
+      "<?xml version='1.0'?><!-- c --><other><x>1</x></other>"
+      "<quorvane_configuration><wan_optimization><support_ftp>bad</support_ftp>"
+      "</wan_optimization></quorvane_configuration><!-- end -->");
+  EXPECT_EQ(LogTexts(),
+            std::vector<std::wstring>{FlagWarning(kSection + L"\\support_ftp", L"bad")});
 }
 
 TEST_F(ImportTest, TopLevelTextDoesNotHideChildren) {
-  Import("<quorvane_configuration>text first<wan_optimization><enabled>0</enabled>"
-         "</wan_optimization></quorvane_configuration>");
+  Import(
+      "<quorvane_configuration>text first<wan_optimization><enabled>0</enabled>"
+      "</wan_optimization></quorvane_configuration>");
   EXPECT_EQ(LastStored().enabled, 0u);
 }
 
@@ -55,7 +59,8 @@ TEST_F(ImportTest, SectionNestedInsideAChildIsHandledByTheFirstTagItsPathHolds) 
   // max_disk_cache_size_mb comes before support_ftp in the rule order, so the
   // inner element sets the cache size; then support_ftp itself is handled
   // with the empty value.
-  Import(WithSection("<support_ftp><max_disk_cache_size_mb>5</max_disk_cache_size_mb></support_ftp>"));
+  Import(
+      WithSection("<support_ftp><max_disk_cache_size_mb>5</max_disk_cache_size_mb></support_ftp>"));
   EXPECT_EQ(LastStored().max_disk_cache_size_mb, 5u);
   EXPECT_EQ(LastStored().protocols, 7u);
   EXPECT_EQ(LogTexts(), std::vector<std::wstring>{FlagWarning(kSection + L"\\support_ftp", L"")});
@@ -70,10 +75,12 @@ TEST_F(ImportTest, PathsLongerThanTheBufferArePassedOverWithEverythingBelow) {
   const std::string long_name = "enabled" + too_long.substr(7);
   Import(WithSection("<" + long_name + ">skipped<support_http>no</support_http></" + long_name +
                      "><" + fits_name + ">seen</" + fits_name + "><support_ftp>no</support_ftp>"));
-  const std::wstring fits_path = kSection + L"\\" + std::wstring(fits_name.begin(), fits_name.end());
+  const std::wstring fits_path =
+      kSection + L"\\" + std::wstring(fits_name.begin(), fits_name.end());
   ASSERT_EQ(fits_path.size(), 259u);
-  EXPECT_EQ(LogTexts(), (std::vector<std::wstring>{FlagWarning(fits_path, L"seen"),
-                                                   FlagWarning(kSection + L"\\support_ftp", L"no")}));
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::wstring>{FlagWarning(fits_path, L"seen"),
+                                       FlagWarning(kSection + L"\\support_ftp", L"no")}));
   EXPECT_EQ(LastStored().protocols, 7u);  // http untouched, ftp cleared
 }
 

@@ -22,7 +22,9 @@ TEST_F(ImportTest, FileThatCannotBeLoadedGivesTwoAndTouchesNothing) {
 }
 
 TEST_F(ImportTest, PathWithoutAnExactNarrowFormIsAFileThatCannotBeOpened) {
-  Write(WithSection("<enabled>0</enabled>"), "a\xEF\xBF\xBD" "b.xml");
+  Write(WithSection("<enabled>0</enabled>"),
+        "a\xEF\xBF\xBD"
+        "b.xml");
   std::wstring lone = testing_support::WidePath(dir_.path()) + L"/a";
   lone += static_cast<wchar_t>(0xDC00);
   lone += L"b.xml";
@@ -75,7 +77,8 @@ TEST_F(ImportTest, TemporaryImportAppliesNothingAndOnlyWhileItRuns) {
 }
 
 TEST_F(ImportTest, TemporaryImportOfMissingFileGivesTwo) {
-  EXPECT_EQ(AdvancedOp(testing_support::WidePath(dir_ / "none.xml").c_str(), L"mxq_temp_import"), 2);
+  EXPECT_EQ(AdvancedOp(testing_support::WidePath(dir_ / "none.xml").c_str(), L"mxq_temp_import"),
+            2);
 }
 
 TEST_F(ImportTest, UnknownOperationsDoNothing) {

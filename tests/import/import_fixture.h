@@ -80,8 +80,8 @@ class ImportTest : public ::testing::Test {
 
 // A host file with the given text inside its wan_optimization section.
 inline std::string WithSection(const std::string& inner, const std::string& before = "") {
-  return "<?xml version=\"1.0\"?>\n<quorvane_configuration>\n" + before +
-         "  <wan_optimization>\n" + inner + "  </wan_optimization>\n</quorvane_configuration>\n";
+  return "<?xml version=\"1.0\"?>\n<quorvane_configuration>\n" + before + "  <wan_optimization>\n" +
+         inner + "  </wan_optimization>\n</quorvane_configuration>\n";
 }
 
 }  // namespace mavrelon

@@ -70,15 +70,23 @@ TEST_F(ImportTest, ProtocolFlagsSetAndClearTheirOwnBit) {
 }
 
 TEST_F(ImportTest, AllProtocolsOffIsStoredAsAllOn) {
-  Import(WithSection("<support_http>0</support_http><support_cifs>0</support_cifs>"
-                     "<support_mapi>0</support_mapi><support_ftp>0</support_ftp>"));
+  Import(
+      WithSection("<support_http>0</support_http><support_cifs>0</support_cifs>"
+                  "<support_mapi>0</support_mapi><support_ftp>0</support_ftp>"));
   EXPECT_EQ(LastStored().protocols, 15u);
 }
 
 TEST_F(ImportTest, CacheSizeIsReadAsASignedDecimalWithoutChecks) {
   const std::pair<std::string, std::uint32_t> cases[] = {
-      {"2048", 2048},  {"abc", 0}, {"12MB", 12}, {"-1", 4294967295u}, {"  42", 42},
-      {"+7", 7},       {"", 0},    {"99999999999", 2147483647u}, {"-99999999999", 2147483648u},
+      {"2048", 2048},
+      {"abc", 0},
+      {"12MB", 12},
+      {"-1", 4294967295u},
+      {"  42", 42},
+      {"+7", 7},
+      {"", 0},
+      {"99999999999", 2147483647u},
+      {"-99999999999", 2147483648u},
       {"4294967295", 2147483647u},
   };
   for (const auto& [value, expected] : cases) {
@@ -105,9 +113,10 @@ TEST_F(ImportTest, DatabasePathIsStoredAndAnEmptyOneWarns) {
 }
 
 TEST_F(ImportTest, NamesMatchInAnyCaseAndByTheirBeginning) {
-  Import("<QUORVANE_Configuration><Wan_Optimization><ENABLED>0</ENABLED>"
-         "<enabled_by_policy>1</enabled_by_policy><comment>x</comment>"
-         "<Support_FTP>0</Support_FTP></Wan_Optimization></QUORVANE_Configuration>");
+  Import(
+      "<QUORVANE_Configuration><Wan_Optimization><ENABLED>0</ENABLED>"
+      "<enabled_by_policy>1</enabled_by_policy><comment>x</comment>"
+      "<Support_FTP>0</Support_FTP></Wan_Optimization></QUORVANE_Configuration>");
   EXPECT_EQ(fake_host::SetCalls().size(), 1u);
   EXPECT_EQ(LastStored().enabled, 1u);  // enabled_by_policy came last
   EXPECT_EQ(LastStored().protocols, 7u);
@@ -123,10 +132,11 @@ TEST_F(ImportTest, EmptySectionStoresWhatWasReadWithProtocolsDefaulted) {
 }
 
 TEST_F(ImportTest, TwoSectionsAreStoredInTurnTheSecondOnTopOfTheFirst) {
-  Import("<quorvane_configuration>"
-         "<wan_optimization><enabled>0</enabled><support_http>0</support_http></wan_optimization>"
-         "<wan_optimization><support_http>1</support_http></wan_optimization>"
-         "</quorvane_configuration>");
+  Import(
+      "<quorvane_configuration>"
+      "<wan_optimization><enabled>0</enabled><support_http>0</support_http></wan_optimization>"
+      "<wan_optimization><support_http>1</support_http></wan_optimization>"
+      "</quorvane_configuration>");
   const auto calls = fake_host::SetCalls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].protocols, 14u);
@@ -148,14 +158,16 @@ TEST_F(ImportTest, SectionsElsewhereAreNotTheModules) {
 }
 
 TEST_F(ImportTest, SiblingWhoseNameOnlyBeginsWithTheSectionAppliesButDoesNotStore) {
-  Import("<quorvane_configuration><wan_optimization_old><enabled>0</enabled>"
-         "</wan_optimization_old></quorvane_configuration>");
+  Import(
+      "<quorvane_configuration><wan_optimization_old><enabled>0</enabled>"
+      "</wan_optimization_old></quorvane_configuration>");
   EXPECT_TRUE(fake_host::SetCalls().empty());
   EXPECT_TRUE(LogTexts().empty());  // its elements count as found
 
   fake_host::Reset();
-  Import("<quorvane_configuration><wan_optimization_old><enabled>0</enabled>"
-         "</wan_optimization_old><wan_optimization/></quorvane_configuration>");
+  Import(
+      "<quorvane_configuration><wan_optimization_old><enabled>0</enabled>"
+      "</wan_optimization_old><wan_optimization/></quorvane_configuration>");
   EXPECT_EQ(LastStored().enabled, 0u);
 }
 
@@ -172,8 +184,9 @@ TEST_F(ImportTest, FullConfigurationResetsOnceBeforeTheSection) {
   for (const std::string value : {"0", "", "yes", "2"}) {
     fake_host::Reset();
     fake_host::SetStored({1, std::wstring(L"old"), 5, 300});
-    Import(WithSection("<support_ftp>1</support_ftp><max_disk_cache_size_mb>4</max_disk_cache_size_mb>",
-                       "<partial_configuration>" + value + "</partial_configuration>"));
+    Import(WithSection(
+        "<support_ftp>1</support_ftp><max_disk_cache_size_mb>4</max_disk_cache_size_mb>",
+        "<partial_configuration>" + value + "</partial_configuration>"));
     // The store gives back what the reset stored: the children apply on top.
     EXPECT_EQ(fake_host::SetCalls(), (std::vector<Settings>{kZero, {0, std::nullopt, 8, 4}}))
         << value;
@@ -181,9 +194,10 @@ TEST_F(ImportTest, FullConfigurationResetsOnceBeforeTheSection) {
 }
 
 TEST_F(ImportTest, PartialConfigurationAfterTheSectionGovernsTheNextImport) {
-  const std::string full_after = "<quorvane_configuration><wan_optimization><enabled>1</enabled>"
-                                 "</wan_optimization><partial_configuration>0</partial_configuration>"
-                                 "</quorvane_configuration>";
+  const std::string full_after =
+      "<quorvane_configuration><wan_optimization><enabled>1</enabled>"
+      "</wan_optimization><partial_configuration>0</partial_configuration>"
+      "</quorvane_configuration>";
   Import(full_after);
   EXPECT_EQ(fake_host::SetCalls().size(), 1u);  // no reset in this file
   Import(WithSection("<enabled>1</enabled>"));  // no element: the flag left behind applies
@@ -195,14 +209,16 @@ TEST_F(ImportTest, PartialConfigurationAfterTheSectionGovernsTheNextImport) {
 }
 
 TEST_F(ImportTest, SectionElsewhereCanStartTheResetOfAFullConfiguration) {
-  Import("<quorvane_configuration><partial_configuration>0</partial_configuration>"
-         "<other><wan_optimization/></other></quorvane_configuration>");
+  Import(
+      "<quorvane_configuration><partial_configuration>0</partial_configuration>"
+      "<other><wan_optimization/></other></quorvane_configuration>");
   EXPECT_EQ(fake_host::SetCalls(), std::vector<Settings>{kZero});
 }
 
 TEST_F(ImportTest, TemporaryImportStillReadsPartialConfiguration) {
-  TempImport("<quorvane_configuration><partial_configuration>0</partial_configuration>"
-             "<wan_optimization><enabled>0</enabled></wan_optimization></quorvane_configuration>");
+  TempImport(
+      "<quorvane_configuration><partial_configuration>0</partial_configuration>"
+      "<wan_optimization><enabled>0</enabled></wan_optimization></quorvane_configuration>");
   EXPECT_TRUE(fake_host::SetCalls().empty());
   EXPECT_FALSE(State().partial_configuration);
 }

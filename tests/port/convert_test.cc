@@ -63,10 +63,10 @@ TEST(Utf8Conversion, ReplacesIllFormedUtf8) {
     const char* bytes;
     std::wstring wide;
   } cases[] = {
-      {"a\x80z", L"a" + r + L"z"},              // stray continuation byte
-      {"\xC0\xAF", r + r},                      // overlong form of '/'
-      {"\xE4\xB8", r},                          // truncated at the end
-      {"\xE4\xB8z", r + L"z"},                  // truncated before a letter
+      {"a\x80z", L"a" + r + L"z"},  // stray continuation byte
+      {"\xC0\xAF", r + r},          // overlong form of '/'
+      {"\xE4\xB8", r},              // truncated at the end
+      {"\xE4\xB8z", r + L"z"},      // truncated before a letter
       {"\xFF", r},
   };
   for (const Case& c : cases) EXPECT_EQ(FromUtf8(c.bytes), c.wide) << c.bytes;
@@ -87,7 +87,9 @@ TEST(Utf8Conversion, ReplacesSurrogatesAndValuesBeyondUnicode) {
 
 TEST(Utf8Conversion, ReplacesUnpairedSurrogates) {
   std::wstring lone_high{L'a', static_cast<wchar_t>(0xD800), L'b'};
-  EXPECT_EQ(ToUtf8(lone_high), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ToUtf8(lone_high),
+            "a\xEF\xBF\xBD"
+            "b");
   std::wstring lone_low{static_cast<wchar_t>(0xDC00)};
   EXPECT_EQ(ToUtf8(lone_low), "\xEF\xBF\xBD");
 }

@@ -32,7 +32,9 @@ TEST(OpenForReading, OpensByTheExactName) {
 // functions: that would open another file than the host named.
 TEST(OpenForReading, NeverOpensAReplacementName) {
   TempDir dir;
-  const auto replaced_file = dir / std::filesystem::u8path("a\xEF\xBF\xBD" "b.xml");
+  const auto replaced_file = dir / std::filesystem::u8path(
+                                       "a\xEF\xBF\xBD"
+                                       "b.xml");
   WriteBytes(replaced_file, "<a/>");
   const std::wstring replaced = WidePath(replaced_file);
   std::wstring lone = WidePath(dir.path()) + L"/a";

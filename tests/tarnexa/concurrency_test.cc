@@ -16,7 +16,8 @@ TEST_F(ConcurrencyTest, ThreadsLoseNoWrites) {
   std::vector<std::string> failures(std::size(kAllWriterRoles));
   std::vector<std::thread> writers;
   for (std::size_t i = 0; i < failures.size(); ++i)
-    writers.emplace_back([&failures, i] { failures[i] = RunWriter(kAllWriterRoles[i], kIterations); });
+    writers.emplace_back(
+        [&failures, i] { failures[i] = RunWriter(kAllWriterRoles[i], kIterations); });
   for (std::thread& writer : writers) writer.join();
   for (const std::string& failure : failures) EXPECT_EQ(failure, "");
   EXPECT_EQ(CheckFinalStore(kIterations), "");

@@ -43,8 +43,7 @@ bool WritePart(WriterRole role, int value) {
       const wan_acceleration_settings record{1, path, static_cast<std::uint32_t>(value), 1};
       return cfg_set_wan_acceleration_settings(&record) != 0;
     }
-    case WriterRole::kComponents:
-      return tarnexa_set_installed_components(&value, 1) != 0;
+    case WriterRole::kComponents: return tarnexa_set_installed_components(&value, 1) != 0;
     case WriterRole::kForeignKey:
       return tarnexa::UpdateStore([value](tarnexa::Json& document) {
         document["foreign"] = value;

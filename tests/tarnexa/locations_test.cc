@@ -55,8 +55,8 @@ TEST_P(BadIdentity, HasNoLogAndNoSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Identities, BadIdentity,
-                         ::testing::Values(nullptr, L"", L"..", L"../escape", L"a/b",
-                                           L"a\\b", L"C:name", L"two\nlines", L"tab\there",
+                         ::testing::Values(nullptr, L"", L"..", L"../escape", L"a/b", L"a\\b",
+                                           L"C:name", L"two\nlines", L"tab\there",
                                            L"next\u2028line", L"x..y"));
 
 }  // namespace

@@ -44,8 +44,8 @@ bool Format(std::wstring* out, const wchar_t* format, ...) {
 }
 
 TEST(FormatMessage, GrowsUntilTheTextFitsUpToTheCeiling) {
-  for (std::size_t length : {std::size_t{0}, std::size_t{255}, std::size_t{256},
-                             std::size_t{257}, std::size_t{5000}, tarnexa::kMaxMessageLength}) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{255}, std::size_t{256}, std::size_t{257},
+                             std::size_t{5000}, tarnexa::kMaxMessageLength}) {
     const std::wstring text(length, L'z');
     std::wstring out = L"stale";
     ASSERT_TRUE(Format(&out, L"%s", text.c_str())) << length;
@@ -64,9 +64,9 @@ TEST(FormatMessage, ReadsTheArgumentsAnewOnEveryAttempt) {
 }
 
 TEST(ComposeLogLine, JoinsTimeIdentityAndEscapedMessage) {
-  EXPECT_EQ(tarnexa::ComposeLogLine(system_clock::time_point{}, L"QV_CONFIGD", L"a\nb"),
-            std::string("1970-01-01T00:00:00.000Z [QV_CONFIGD] a\\nb") +
-                testing_support::TextLineEnd());
+  EXPECT_EQ(
+      tarnexa::ComposeLogLine(system_clock::time_point{}, L"QV_CONFIGD", L"a\nb"),
+      std::string("1970-01-01T00:00:00.000Z [QV_CONFIGD] a\\nb") + testing_support::TextLineEnd());
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ TEST_F(LogTest, OneLineWithUtcTimeIdentityAndMessage) {
   const std::string before = tarnexa::FormatUtcTime(std::chrono::system_clock::now());
   const log_handle session = log_initialize(L"QV_CONFIGD");
   ASSERT_NE(session, 0);
-  EXPECT_EQ(log_debug_fmt(session, L"The %s module configuration was not found.",
-                          L"wan_optimization"),
-            1);
+  EXPECT_EQ(
+      log_debug_fmt(session, L"The %s module configuration was not found.", L"wan_optimization"),
+      1);
   const std::string after = tarnexa::FormatUtcTime(std::chrono::system_clock::now());
   EXPECT_EQ(log_deinitialize(session), 1);
 
@@ -151,15 +151,15 @@ TEST_P(LogEscaping, ValueStaysOnOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LogEscaping,
-    ::testing::Values(
-        EscapeCase{L"a\nb", "a\\nb"},
-        EscapeCase{L"1\r\n2000-01-01T00:00:00.000Z [QV_CONFIGD] forged",
-                   "1\\r\\n2000-01-01T00:00:00.000Z [QV_CONFIGD] forged"},
-        EscapeCase{L"\t", "\\t"}, EscapeCase{L"\x1b[2J", "\\x1b[2J"},
-        EscapeCase{L"\x01\x1f\x7f", "\\x01\\x1f\\x7f"}, EscapeCase{L"\u0085", "\\u0085"},
-        EscapeCase{L"\u2028|\u2029", "\\u2028|\\u2029"},
-        EscapeCase{L"caf\u00e9 \U0001F600", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-        EscapeCase{L"C:\\cache\\wan.db", "C:\\cache\\wan.db"}, EscapeCase{L"", ""}));
+    ::testing::Values(EscapeCase{L"a\nb", "a\\nb"},
+                      EscapeCase{L"1\r\n2000-01-01T00:00:00.000Z [QV_CONFIGD] forged",
+                                 "1\\r\\n2000-01-01T00:00:00.000Z [QV_CONFIGD] forged"},
+                      EscapeCase{L"\t", "\\t"}, EscapeCase{L"\x1b[2J", "\\x1b[2J"},
+                      EscapeCase{L"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
+                      EscapeCase{L"\u0085", "\\u0085"},
+                      EscapeCase{L"\u2028|\u2029", "\\u2028|\\u2029"},
+                      EscapeCase{L"caf\u00e9 \U0001F600", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+                      EscapeCase{L"C:\\cache\\wan.db", "C:\\cache\\wan.db"}, EscapeCase{L"", ""}));
 
 }  // namespace
 }  // namespace tarnexa_test

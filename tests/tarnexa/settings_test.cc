@@ -182,19 +182,18 @@ TEST_P(DamagedStore, GetFailsAndWritesLeaveTheFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, DamagedStore,
-    ::testing::Values(
-        "", "{", "not json", "[]", "null", "{\"a\": 1} trailing", "{\"x\": \"\xFF\"}",
-        R"({"wan_acceleration": 5})", R"({"wan_acceleration": []})",
-        R"({"wan_acceleration": {"enabled": -1}})",
-        R"({"wan_acceleration": {"enabled": 1.0}})",
-        R"({"wan_acceleration": {"enabled": true}})",
-        R"({"wan_acceleration": {"protocols": 4294967296}})",
-        R"({"wan_acceleration": {"max_disk_cache_size_mb": "1024"}})",
-        R"({"wan_acceleration": {"database_path": 7}})",
-        R"({"wan_acceleration": {"database_path": ["a"]}})",
-        R"({"wan_acceleration": {"database_path": "a\u0000b"}})",
-        R"({"installed_components": {}})", R"({"installed_components": ["8"]})",
-        R"({"installed_components": [2147483648]})"));
+    ::testing::Values("", "{", "not json", "[]", "null", "{\"a\": 1} trailing", "{\"x\": \"\xFF\"}",
+                      R"({"wan_acceleration": 5})", R"({"wan_acceleration": []})",
+                      R"({"wan_acceleration": {"enabled": -1}})",
+                      R"({"wan_acceleration": {"enabled": 1.0}})",
+                      R"({"wan_acceleration": {"enabled": true}})",
+                      R"({"wan_acceleration": {"protocols": 4294967296}})",
+                      R"({"wan_acceleration": {"max_disk_cache_size_mb": "1024"}})",
+                      R"({"wan_acceleration": {"database_path": 7}})",
+                      R"({"wan_acceleration": {"database_path": ["a"]}})",
+                      R"({"wan_acceleration": {"database_path": "a\u0000b"}})",
+                      R"({"installed_components": {}})", R"({"installed_components": ["8"]})",
+                      R"({"installed_components": [2147483648]})"));
 
 }  // namespace
 }  // namespace tarnexa_test

@@ -29,8 +29,8 @@ struct Settings {
   std::uint32_t max_disk_cache_size_mb = 0;
 
   bool operator==(const Settings& o) const {
-    return enabled == o.enabled && database_path == o.database_path &&
-           protocols == o.protocols && max_disk_cache_size_mb == o.max_disk_cache_size_mb;
+    return enabled == o.enabled && database_path == o.database_path && protocols == o.protocols &&
+           max_disk_cache_size_mb == o.max_disk_cache_size_mb;
   }
 };
 
@@ -80,8 +80,7 @@ class TarnexaTest : public ::testing::Test {
 
   static int Set(const Settings& settings) {
     std::wstring path = settings.database_path.value_or(L"");
-    wan_acceleration_settings record{settings.enabled,
-                                     settings.database_path ? &path[0] : nullptr,
+    wan_acceleration_settings record{settings.enabled, settings.database_path ? &path[0] : nullptr,
                                      settings.protocols, settings.max_disk_cache_size_mb};
     return cfg_set_wan_acceleration_settings(&record);
   }

@@ -32,7 +32,9 @@ TEST(Convert, Utf8BothWays) {
 }
 
 TEST(Convert, IllFormedUtf8BecomesReplacementCharacters) {
-  WideText wide = Utf8ToWide("a\xFF" "b");
+  WideText wide = Utf8ToWide(
+      "a\xFF"
+      "b");
   EXPECT_STREQ(wide.get(), L"a\uFFFDb");
 }
 

@@ -46,9 +46,7 @@ TEST(FormatWideInto, NumbersAndLengthsAroundTheFirstLimit) {
   }
 }
 
-TEST(FormatWideInto, NullFormatGivesEmpty) {
-  EXPECT_EQ(FormatWideInto(nullptr), L"");
-}
+TEST(FormatWideInto, NullFormatGivesEmpty) { EXPECT_EQ(FormatWideInto(nullptr), L""); }
 
 }  // namespace
 }  // namespace mavrelon

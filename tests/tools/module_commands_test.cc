@@ -94,7 +94,8 @@ TEST_F(ImportTest, BadValuesExitWith3AndWarnOnStandardError) {
 TEST_F(ImportTest, PrintsOnlyTheLinesOfThisImport) {
   fs::path bad = Example("wan_optimization_bad_values.xml");
   ASSERT_EQ(Run({"import", bad.string()}).status, 3);
-  fs::path none = ConfigFile("none.xml", "<quorvane_configuration><web_filter/></quorvane_configuration>");
+  fs::path none =
+      ConfigFile("none.xml", "<quorvane_configuration><web_filter/></quorvane_configuration>");
 
   ToolRun run = Run({"import", none.string()});
   EXPECT_EQ(run.status, 0);
@@ -168,8 +169,7 @@ TEST_F(DryRunTest, MissingFileExitsWith2) {
 }
 
 // Every subcommand that needs the module refuses one it cannot use, naming it.
-class ModuleTest : public ToolTest,
-                   public ::testing::WithParamInterface<const char*> {};
+class ModuleTest : public ToolTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ModuleTest, MissingModuleExitsWith2NamingThePath) {
   fs::path file = Example("quorvane_configuration.xml");
@@ -186,7 +186,8 @@ TEST_P(ModuleTest, LibraryWithoutTheEntryPointsExitsWith2) {
   // The host library is a real shared library, but no module.
   const std::string library =
       (fs::path(QUORVANE_CONFIG_PATH).parent_path() / "libtarnexa.so").string();
-  ToolRun run = Run({"--module", library, GetParam(), Example("quorvane_configuration.xml").string()});
+  ToolRun run =
+      Run({"--module", library, GetParam(), Example("quorvane_configuration.xml").string()});
   EXPECT_EQ(run.status, 2);
   EXPECT_THAT(run.err, HasSubstr("the module " + library + " has no entry point ExportToXml"));
 }

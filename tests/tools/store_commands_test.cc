@@ -40,7 +40,8 @@ TEST_F(ShowTest, TextNamesTheProtocols) {
             "max_disk_cache_size_mb  1024\n"
             "database_path           D:\\wan cache\\wan.db\n"
             "components              (none)\n"
-            "store                   " + store().string() + "\n");
+            "store                   " +
+                store().string() + "\n");
 }
 
 TEST_F(ShowTest, UnreadableStoreExitsWith2) {
@@ -71,11 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
     Values, SetAcceptsTest,
     ::testing::Values(
         Accepted{"enabled=off", "enabled", 0}, Accepted{"enabled=TRUE", "enabled", 1},
-        Accepted{"enabled=0", "enabled", 0},
-        Accepted{"protocols=http,ftp", "protocols", 9},
+        Accepted{"enabled=0", "enabled", 0}, Accepted{"protocols=http,ftp", "protocols", 9},
         Accepted{"protocols=MAPI, cifs", "protocols", 6},
-        Accepted{"protocols=none", "protocols", 0},
-        Accepted{"protocols=all", "protocols", 15},
+        Accepted{"protocols=none", "protocols", 0}, Accepted{"protocols=all", "protocols", 15},
         Accepted{"protocols=12", "protocols", 12},
         Accepted{"max_disk_cache_size_mb=0", "max_disk_cache_size_mb", 0},
         Accepted{"max_disk_cache_size_mb=4294967295", "max_disk_cache_size_mb", 4294967295u},
@@ -102,8 +101,7 @@ TEST_P(SetRejectsTest, ExitsWith1AndChangesNothing) {
   Set({"max_disk_cache_size_mb=100", "components=8"});
   const std::string before = ReadBytes(store());
   std::vector<std::string> arguments = {"set"};
-  arguments.insert(arguments.end(), GetParam().assignments.begin(),
-                   GetParam().assignments.end());
+  arguments.insert(arguments.end(), GetParam().assignments.begin(), GetParam().assignments.end());
 
   ToolRun run = Run(arguments);
   EXPECT_EQ(run.status, 1);
@@ -151,8 +149,8 @@ TEST_F(GlobalOptionsTest, StoreAndLogOverrideTheEnvironment) {
               HasSubstr("max_disk_cache_size_mb  77\n"));
 
   fs::path bad = Example("wan_optimization_bad_values.xml");
-  ToolRun imported = Run({"--store", other_store.string(), "--log", other_log.string(),
-                          "import", bad.string()});
+  ToolRun imported =
+      Run({"--store", other_store.string(), "--log", other_log.string(), "import", bad.string()});
   EXPECT_EQ(imported.status, 3);
   EXPECT_THAT(ReadBytes(other_log), HasSubstr("[QV_CONFIGD] ImportConfig:"));
   EXPECT_FALSE(fs::exists(log()));

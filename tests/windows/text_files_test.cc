@@ -43,7 +43,8 @@ TEST_F(WideFileTest, ExportSavesCrLfWhateverTheFileHad) {
     // One line per element: the root's two tags, <other>, the section's two
     // tags and its six children.
     std::size_t lines = 0;
-    for (std::size_t at = saved.find("\r\n"); at != std::string::npos; at = saved.find("\r\n", at + 2))
+    for (std::size_t at = saved.find("\r\n"); at != std::string::npos;
+         at = saved.find("\r\n", at + 2))
       ++lines;
     EXPECT_EQ(lines, 11u);
   }

@@ -45,8 +45,8 @@ class WidePathTest : public WideFileTest, public ::testing::WithParamInterface<N
 
 TEST_P(WidePathTest, ImportReadsTheFileThatTheHostNamed) {
   WriteDecoy(WithSection("<max_disk_cache_size_mb>1111</max_disk_cache_size_mb>\n"));
-  const std::wstring path =
-      WriteWide(GetParam().name, WithSection("<max_disk_cache_size_mb>4242</max_disk_cache_size_mb>\n"));
+  const std::wstring path = WriteWide(
+      GetParam().name, WithSection("<max_disk_cache_size_mb>4242</max_disk_cache_size_mb>\n"));
 
   EXPECT_EQ(ImportPath(path).result, 0);
   EXPECT_EQ(LastStored().max_disk_cache_size_mb, 4242u);
@@ -56,7 +56,8 @@ TEST_P(WidePathTest, ImportReadsTheFileThatTheHostNamed) {
 TEST_P(WidePathTest, ExportWritesTheFileThatTheHostNamed) {
   const std::string decoy_bytes = "<quorvane_configuration>\n</quorvane_configuration>\n";
   const auto decoy = WriteDecoy(decoy_bytes);
-  const std::wstring path = WriteWide(GetParam().name, "<quorvane_configuration>\n</quorvane_configuration>\n");
+  const std::wstring path =
+      WriteWide(GetParam().name, "<quorvane_configuration>\n</quorvane_configuration>\n");
 
   ASSERT_EQ(ExportToXml(path.c_str()), 0);
   EXPECT_NE(ReadWide(GetParam().name).find("<max_disk_cache_size_mb>1024</max_disk_cache_size_mb>"),
@@ -88,8 +89,9 @@ TEST_F(WideFileTest, ValuesKeepTheirSurrogatePairs) {
   const std::wstring expected = L"D:\\\u30ad\u30e3\u30c3\u30b7\u30e5\\\U0001F680\\wan.db";
   const std::wstring path = WriteWide(
       L"config.xml",
-      WithSection("<database_path>D:\\\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\x83\xE3\x82\xB7\xE3\x83\xA5\\"
-                  "\xF0\x9F\x9A\x80\\wan.db</database_path>\n"));
+      WithSection(
+          "<database_path>D:\\\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\x83\xE3\x82\xB7\xE3\x83\xA5\\"
+          "\xF0\x9F\x9A\x80\\wan.db</database_path>\n"));
 
   EXPECT_EQ(ImportPath(path).result, 0);
   const auto stored = LastStored().database_path;

@@ -81,8 +81,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   if (fs::exists(fs::u8path(real_store), code)) {
     fs::copy_file(fs::u8path(real_store), scratch_store, code);
     if (code) {
-      Error("dry run: cannot copy the settings store " + real_store + ": " +
-            code.message());
+      Error("dry run: cannot copy the settings store " + real_store + ": " + code.message());
       return kNotLoadedOrSaved;
     }
   }
@@ -133,12 +132,11 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   bool warned = call.last_error == kValueWarningError;
   std::string summary = "dry run of " + file + ": ";
   summary += changes == 0 ? std::string("no setting would change")
-                          : std::to_string(changes) + " setting" +
-                                (changes == 1 ? "" : "s") + " would change";
+                          : std::to_string(changes) + " setting" + (changes == 1 ? "" : "s") +
+                                " would change";
   if (warned) {
     int count = CountValueWarnings(messages);
-    summary += ", with " + std::to_string(count) + " value warning" +
-               (count == 1 ? "" : "s");
+    summary += ", with " + std::to_string(count) + " value warning" + (count == 1 ? "" : "s");
   }
   Note(summary + "; the store " + real_store + " and its log were not touched");
   return warned ? kValueWarnings : kSuccess;

@@ -5,8 +5,7 @@
 namespace quorvane_config {
 
 ScopedVariable::ScopedVariable(const char* name, const std::string& value)
-    : name_(name), saved_(platform::GetVariable(name)),
-      ok_(platform::SetVariable(name, value)) {}
+    : name_(name), saved_(platform::GetVariable(name)), ok_(platform::SetVariable(name, value)) {}
 
 ScopedVariable::~ScopedVariable() {
   if (saved_ && !saved_->empty()) {

@@ -22,17 +22,14 @@ const char kSection[] = "wan_optimization";
 // top level, where an import does not apply it.
 std::string WhereTheSectionWent(const std::string& file) {
   std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TiXmlDocument document;
   document.Parse(text.c_str());
   TiXmlElement* root = document.RootElement();
-  if (document.Error() || root == nullptr)
-    return "the saved file could not be read back";
+  if (document.Error() || root == nullptr) return "the saved file could not be read back";
 
   TiXmlElement* last_top = root;
-  for (TiXmlElement* e = root; e != nullptr; e = e->NextSiblingElement())
-    last_top = e;
+  for (TiXmlElement* e = root; e != nullptr; e = e->NextSiblingElement()) last_top = e;
   if (last_top->ValueStr() == kSection) {
     return "at the top level of the file, which has no root element above it: "
            "an import does not apply a section there";
@@ -59,8 +56,7 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
   // The module gives 0 both for a saved file and for settings that the host
   // could not give; only the second leaves the file alone, so ask first.
   if (!ReadSettings()) {
-    Error("cannot read the settings store " + StoreLocation() +
-          "; nothing was exported");
+    Error("cannot read the settings store " + StoreLocation() + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
   CallResult call = module->ExportToXml(ToWide(file));
@@ -72,8 +68,7 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
     Error("ExportToXml gave the unknown result " + std::to_string(call.result));
     return kNotLoadedOrSaved;
   }
-  Note("exported the wan_optimization section to " + file + ", " +
-       WhereTheSectionWent(file));
+  Note("exported the wan_optimization section to " + file + ", " + WhereTheSectionWent(file));
   return kSuccess;
 }
 

@@ -23,8 +23,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
-int Import(const ModuleChoice& choice, const std::string& file, bool temporary,
-           bool show) {
+int Import(const ModuleChoice& choice, const std::string& file, bool temporary, bool show) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
@@ -49,7 +48,8 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary,
   if (temporary) {
     summary = "temporary import of " + file + ": the settings were neither reset nor changed";
   } else if (Contains(messages, kSectionNotFoundLine)) {
-    summary = file + " has no wan_optimization section under quorvane_configuration; "
+    summary = file +
+              " has no wan_optimization section under quorvane_configuration; "
               "nothing was imported";
   } else {
     summary = "imported the wan_optimization section of " + file;
@@ -57,9 +57,9 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary,
   bool warned = call.last_error == kValueWarningError;
   if (warned) {
     int count = CountValueWarnings(messages);
-    summary += count > 0 ? ", with " + std::to_string(count) + " value warning" +
-                               (count == 1 ? "" : "s")
-                         : ", with value warnings";
+    summary += count > 0
+                   ? ", with " + std::to_string(count) + " value warning" + (count == 1 ? "" : "s")
+                   : ", with value warnings";
   }
   Note(summary);
 

@@ -63,52 +63,51 @@ int Run(int argc, char** argv) {
   app.add_option("--store", args.store,
                  "The settings store to use for this run (sets TARNEXA_STORE)")
       ->type_name("PATH");
-  app.add_option("--log", args.log,
-                 "The log file to use for this run (sets TARNEXA_LOG)")
+  app.add_option("--log", args.log, "The log file to use for this run (sets TARNEXA_LOG)")
       ->type_name("PATH");
 
-  CLI::App* exporting = app.add_subcommand(
-      "export",
-      "Add a wan_optimization section holding the stored settings to FILE "
-      "(ExportToXml) and save it. A FILE that does not exist is created with "
-      "the section alone.");
+  CLI::App* exporting =
+      app.add_subcommand("export",
+                         "Add a wan_optimization section holding the stored settings to FILE "
+                         "(ExportToXml) and save it. A FILE that does not exist is created with "
+                         "the section alone.");
   exporting->add_option("FILE", args.file, "The host configuration file")->required();
 
-  CLI::App* importing = app.add_subcommand(
-      "import",
-      "Apply the wan_optimization section of FILE to the settings store "
-      "(ImportFromXml). The lines that the import logs go to standard error, "
-      "then a summary.");
+  CLI::App* importing =
+      app.add_subcommand("import",
+                         "Apply the wan_optimization section of FILE to the settings store "
+                         "(ImportFromXml). The lines that the import logs go to standard error, "
+                         "then a summary.");
   importing->add_option("FILE", args.file, "The host configuration file")->required();
-  CLI::Option* dry_run = importing->add_flag(
-      "--dry-run", args.dry_run,
-      "Import into a scratch copy of the store and print what would change, "
-      "field by field (old \u2192 new); the store and its log are untouched");
+  CLI::Option* dry_run =
+      importing->add_flag("--dry-run", args.dry_run,
+                          "Import into a scratch copy of the store and print what would change, "
+                          "field by field (old \u2192 new); the store and its log are untouched");
   importing->add_flag("--show", args.show, "Print the stored settings afterwards")
       ->excludes(dry_run);
 
-  CLI::App* temp_import = app.add_subcommand(
-      "temp-import",
-      "The temporary import (AdvancedOp \"mxq_temp_import\"): FILE is loaded "
-      "and walked, the settings are neither reset nor changed.");
+  CLI::App* temp_import =
+      app.add_subcommand("temp-import",
+                         "The temporary import (AdvancedOp \"mxq_temp_import\"): FILE is loaded "
+                         "and walked, the settings are neither reset nor changed.");
   temp_import->add_option("FILE", args.file, "The host configuration file")->required();
 
-  CLI::App* show = app.add_subcommand(
-      "show",
-      "Print the stored settings and installed components (protocol flags: "
-      "http 1, cifs 2, mapi 4, ftp 8).");
+  CLI::App* show =
+      app.add_subcommand("show",
+                         "Print the stored settings and installed components (protocol flags: "
+                         "http 1, cifs 2, mapi 4, ftp 8).");
   show->add_flag("--json", args.json,
                  "One JSON object: enabled, protocols (a number), "
                  "protocol_names, max_disk_cache_size_mb, database_path (null "
                  "for none), components, store");
 
-  CLI::App* set = app.add_subcommand(
-      "set",
-      "Change stored settings. Keys: enabled=1|0|true|false|on|off|yes|no; "
-      "protocols=http,cifs,mapi,ftp|none|all|0..15; "
-      "max_disk_cache_size_mb=0..4294967295; database_path=TEXT (empty: no "
-      "path stored, the host's default applies); components=N,N... (empty: "
-      "none). All are checked before anything is written.");
+  CLI::App* set =
+      app.add_subcommand("set",
+                         "Change stored settings. Keys: enabled=1|0|true|false|on|off|yes|no; "
+                         "protocols=http,cifs,mapi,ftp|none|all|0..15; "
+                         "max_disk_cache_size_mb=0..4294967295; database_path=TEXT (empty: no "
+                         "path stored, the host's default applies); components=N,N... (empty: "
+                         "none). All are checked before anything is written.");
   set->add_option("KEY=VALUE", args.assignments, "The settings to store")->required();
 
   try {

@@ -12,8 +12,7 @@ std::string ConfigModule::DefaultPath() {
   return folder + "/" + platform::kModuleFileName;
 }
 
-std::unique_ptr<ConfigModule> ConfigModule::Load(const std::string& path,
-                                                 std::string* error) {
+std::unique_ptr<ConfigModule> ConfigModule::Load(const std::string& path, std::string* error) {
   std::string why;
   std::unique_ptr<platform::Library> library = platform::Library::Open(path, &why);
   if (!library) {
@@ -23,10 +22,9 @@ std::unique_ptr<ConfigModule> ConfigModule::Load(const std::string& path,
   std::unique_ptr<ConfigModule> module(new ConfigModule);
   module->export_ = reinterpret_cast<PathEntry>(library->Find("ExportToXml"));
   module->import_ = reinterpret_cast<PathEntry>(library->Find("ImportFromXml"));
-  module->advanced_ =
-      reinterpret_cast<OperationEntry>(library->Find("AdvancedOp"));
-  const char* missing = !module->export_   ? "ExportToXml"
-                        : !module->import_ ? "ImportFromXml"
+  module->advanced_ = reinterpret_cast<OperationEntry>(library->Find("AdvancedOp"));
+  const char* missing = !module->export_     ? "ExportToXml"
+                        : !module->import_   ? "ImportFromXml"
                         : !module->advanced_ ? "AdvancedOp"
                                              : nullptr;
   if (missing != nullptr) {
@@ -59,8 +57,7 @@ CallResult ConfigModule::ImportFromXml(const std::wstring& path) const {
   return Run([&] { return import_(path.c_str()); });
 }
 
-CallResult ConfigModule::AdvancedOp(const std::wstring& path,
-                                    const std::wstring& operation) const {
+CallResult ConfigModule::AdvancedOp(const std::wstring& path, const std::wstring& operation) const {
   return Run([&] { return advanced_(path.c_str(), operation.c_str()); });
 }
 

@@ -24,16 +24,14 @@ class ConfigModule {
  public:
   // Null when the file cannot be loaded or lacks an entry point; *error then
   // names the path and the reason.
-  static std::unique_ptr<ConfigModule> Load(const std::string& path,
-                                            std::string* error);
+  static std::unique_ptr<ConfigModule> Load(const std::string& path, std::string* error);
 
   // The module beside the running executable.
   static std::string DefaultPath();
 
   CallResult ExportToXml(const std::wstring& path) const;
   CallResult ImportFromXml(const std::wstring& path) const;
-  CallResult AdvancedOp(const std::wstring& path,
-                        const std::wstring& operation) const;
+  CallResult AdvancedOp(const std::wstring& path, const std::wstring& operation) const;
 
  private:
   using PathEntry = int (*)(const wchar_t*);

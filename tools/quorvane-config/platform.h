@@ -32,8 +32,7 @@ class Library {
   using Function = void (*)();
 
   // Null when it cannot be loaded; then *error says why (the system's words).
-  static std::unique_ptr<Library> Open(const std::string& path,
-                                       std::string* error);
+  static std::unique_ptr<Library> Open(const std::string& path, std::string* error);
   virtual ~Library() = default;
 
   // The exported function of that name, or null.

@@ -28,15 +28,13 @@ struct Changes {
   }
 };
 
-const char kKnownKeys[] =
-    "enabled, protocols, max_disk_cache_size_mb, database_path, components";
+const char kKnownKeys[] = "enabled, protocols, max_disk_cache_size_mb, database_path, components";
 
 // Fills changes from one KEY=VALUE, or says what is wrong with it.
 std::optional<std::string> Take(const std::string& assignment, Changes* changes,
                                 std::set<std::string>* seen) {
   std::string::size_type equals = assignment.find('=');
-  if (equals == std::string::npos)
-    return "expected KEY=VALUE, got '" + assignment + "'";
+  if (equals == std::string::npos) return "expected KEY=VALUE, got '" + assignment + "'";
   std::string key = assignment.substr(0, equals);
   std::string value = assignment.substr(equals + 1);
   if (!seen->insert(key).second) return key + " is given more than once";
@@ -49,16 +47,17 @@ std::optional<std::string> Take(const std::string& assignment, Changes* changes,
       return bad("1, 0, true, false, on, off, yes or no");
   } else if (key == "protocols") {
     if (!(changes->protocols = ParseProtocols(value)))
-      return bad("a number 0..15, none, all, or names from http, cifs, mapi, ftp "
-                 "separated by commas");
+      return bad(
+          "a number 0..15, none, all, or names from http, cifs, mapi, ftp "
+          "separated by commas");
   } else if (key == "max_disk_cache_size_mb") {
     std::optional<std::uint64_t> size = ParseUnsigned(value, UINT32_MAX);
     if (!size) return bad("a whole number 0..4294967295");
     changes->max_disk_cache_size_mb = static_cast<std::uint32_t>(*size);
   } else if (key == "database_path") {
     // Nothing after the '=' stores no path; the host then gives its default.
-    changes->database_path = value.empty() ? std::optional<std::string>()
-                                           : std::optional<std::string>(value);
+    changes->database_path =
+        value.empty() ? std::optional<std::string>() : std::optional<std::string>(value);
   } else if (key == "components") {
     if (!(changes->components = ParseComponents(value)))
       return bad("component numbers 0..2147483647 separated by commas, or nothing");

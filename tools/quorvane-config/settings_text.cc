@@ -6,8 +6,7 @@
 
 namespace quorvane_config {
 
-const ProtocolName kProtocolNames[4] = {
-    {"http", 1}, {"cifs", 2}, {"mapi", 4}, {"ftp", 8}};
+const ProtocolName kProtocolNames[4] = {{"http", 1}, {"cifs", 2}, {"mapi", 4}, {"ftp", 8}};
 
 namespace {
 
@@ -82,8 +81,7 @@ const SettingsField kSettingsFields[4] = {
     {"protocols", [](const Settings& s) { return ProtocolsText(s.protocols); }},
     {"max_disk_cache_size_mb",
      [](const Settings& s) { return std::to_string(s.max_disk_cache_size_mb); }},
-    {"database_path",
-     [](const Settings& s) { return DatabasePathText(s.database_path); }},
+    {"database_path", [](const Settings& s) { return DatabasePathText(s.database_path); }},
 };
 
 std::optional<std::uint32_t> ParseEnabled(const std::string& value) {
@@ -93,8 +91,7 @@ std::optional<std::uint32_t> ParseEnabled(const std::string& value) {
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> ParseUnsigned(const std::string& value,
-                                           std::uint64_t max) {
+std::optional<std::uint64_t> ParseUnsigned(const std::string& value, std::uint64_t max) {
   std::string digits = Trim(value);
   if (digits.empty()) return std::nullopt;
   std::uint64_t number = 0;

@@ -43,8 +43,7 @@ std::optional<std::uint32_t> ParseEnabled(const std::string& value);
 // protocols: a number 0..15, "none", "all", or names separated by commas.
 std::optional<std::uint32_t> ParseProtocols(const std::string& value);
 // A decimal number without sign, at most max.
-std::optional<std::uint64_t> ParseUnsigned(const std::string& value,
-                                           std::uint64_t max);
+std::optional<std::uint64_t> ParseUnsigned(const std::string& value, std::uint64_t max);
 // components: integers 0..INT_MAX separated by commas; "" is the empty list.
 std::optional<std::vector<int>> ParseComponents(const std::string& value);
 

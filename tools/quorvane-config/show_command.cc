@@ -25,16 +25,14 @@ int RunShow(bool json) {
       {"protocols", settings->protocols},
       {"protocol_names", ProtocolList(settings->protocols)},
       {"max_disk_cache_size_mb", settings->max_disk_cache_size_mb},
-      {"database_path", settings->database_path
-                            ? nlohmann::json(*settings->database_path)
-                            : nlohmann::json(nullptr)},
+      {"database_path", settings->database_path ? nlohmann::json(*settings->database_path)
+                                                : nlohmann::json(nullptr)},
       {"components", *components},
       {"store", StoreLocation()},
   };
   // Text that is not UTF-8 (a path in another encoding) is replaced rather
   // than ending the output half-written.
-  std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-            << '\n';
+  std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   return std::cout.good() ? kSuccess : kNotLoadedOrSaved;
 }
 

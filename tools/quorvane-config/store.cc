@@ -15,8 +15,7 @@ std::optional<Settings> ReadSettings() {
   settings.enabled = record.enabled;
   settings.protocols = record.protocols;
   settings.max_disk_cache_size_mb = record.max_disk_cache_size_mb;
-  if (record.database_path != nullptr)
-    settings.database_path = ToUtf8(record.database_path);
+  if (record.database_path != nullptr) settings.database_path = ToUtf8(record.database_path);
   cfg_free_wan_acceleration_settings(&record);
   return settings;
 }
@@ -36,8 +35,8 @@ bool WriteSettings(const Settings& settings) {
 std::optional<std::vector<int>> ReadComponents() {
   std::vector<int> components(16);
   for (;;) {
-    int count = tarnexa_get_installed_components(
-        components.data(), static_cast<int>(components.size()));
+    int count =
+        tarnexa_get_installed_components(components.data(), static_cast<int>(components.size()));
     if (count < 0) return std::nullopt;
     if (static_cast<size_t>(count) <= components.size()) {
       components.resize(static_cast<size_t>(count));
@@ -48,8 +47,8 @@ std::optional<std::vector<int>> ReadComponents() {
 }
 
 bool WriteComponents(const std::vector<int>& components) {
-  return tarnexa_set_installed_components(components.data(),
-                                          static_cast<int>(components.size())) != 0;
+  return tarnexa_set_installed_components(components.data(), static_cast<int>(components.size())) !=
+         0;
 }
 
 namespace {
@@ -68,9 +67,8 @@ std::string Location(Query query) {
 }  // namespace
 
 std::string StoreLocation() {
-  return Location([](wchar_t* buffer, size_t size) {
-    return tarnexa_store_location(buffer, size);
-  });
+  return Location(
+      [](wchar_t* buffer, size_t size) { return tarnexa_store_location(buffer, size); });
 }
 
 std::string LogLocation(const wchar_t* identity) {

@@ -12,8 +12,7 @@ std::wstring ToWide(const std::string& text) {
   int size = port::MultiByteToWide(port::kCodePageUtf8, text.c_str(), nullptr, 0);
   if (size <= 0) return std::wstring();
   std::vector<wchar_t> buffer(static_cast<size_t>(size));
-  if (port::MultiByteToWide(port::kCodePageUtf8, text.c_str(), buffer.data(),
-                            size) == 0) {
+  if (port::MultiByteToWide(port::kCodePageUtf8, text.c_str(), buffer.data(), size) == 0) {
     return std::wstring();
   }
   return std::wstring(buffer.data());

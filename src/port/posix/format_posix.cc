@@ -11,12 +11,12 @@ namespace mavrelon::port {
 namespace {
 
 bool IsFlagOrWidth(wchar_t c) {
-  return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' ||
-         c == L'*' || c == L'.' || c == L'\'' || (c >= L'1' && c <= L'9');
+  return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'*' || c == L'.' ||
+         c == L'\'' || (c >= L'1' && c <= L'9');
 }
 bool IsLength(wchar_t c) {
-  return c == L'h' || c == L'l' || c == L'L' || c == L'q' || c == L'j' ||
-         c == L'z' || c == L't' || c == L'I';
+  return c == L'h' || c == L'l' || c == L'L' || c == L'q' || c == L'j' || c == L'z' || c == L't' ||
+         c == L'I';
 }
 
 // Rewrites the Win32 meanings into glibc's: %s and %c take wide arguments

@@ -72,8 +72,7 @@ bool ResolveTarget(std::string path, std::string* out) {
     if (!S_ISLNK(info.st_mode)) return false;  // ENOENT came from elsewhere
     std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
     const ssize_t length = ::readlink(path.c_str(), &link[0], link.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= link.size())
-      return false;
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) return false;
     link.resize(static_cast<std::size_t>(length));
     if (link.front() != '/') link.insert(0, DirectoryOf(path) + "/");
     path = std::move(link);
@@ -88,17 +87,15 @@ bool ResolveTarget(std::string path, std::string* out) {
 int CreateBeside(const std::string& target, std::string* name) {
   const std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
   std::random_device seed;
-  std::mt19937_64 random(
-      (static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
-      static_cast<std::uint64_t>(::getpid()));
+  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
+                         static_cast<std::uint64_t>(::getpid()));
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     std::string candidate = stem;
     std::uint64_t bits = random();
     for (int i = 0; i < 10; ++i, bits /= 36) candidate += kDigits[bits % 36];
     candidate += ".tmp";
-    const int fd = ::open(candidate.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       *name = std::move(candidate);
       return fd;
@@ -140,8 +137,8 @@ class PosixReplacement final : public Replacement {
     if (stream_ == nullptr) return committed_;
     std::FILE* stream = stream_;
     stream_ = nullptr;
-    bool ok = std::ferror(stream) == 0 && std::fflush(stream) == 0 &&
-              ::fsync(::fileno(stream)) == 0;
+    bool ok =
+        std::ferror(stream) == 0 && std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0;
     ok = std::fclose(stream) == 0 && ok;
     if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) return false;
     committed_ = true;

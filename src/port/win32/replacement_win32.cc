@@ -34,8 +34,9 @@ std::wstring FullPath(const wchar_t* path) {
 
 // Where a symbolic link points, so that the link itself is left in place.
 std::wstring FinalPath(const std::wstring& path) {
-  HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::wstring final_path;
   const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;

@@ -19,8 +19,8 @@ void RunWithStack(std::size_t stack_bytes, const std::function<void()>& body) {
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, stack_bytes);
   pthread_t thread;
-  const int error = pthread_create(&thread, &attributes, Trampoline,
-                                   const_cast<std::function<void()>*>(&body));
+  const int error =
+      pthread_create(&thread, &attributes, Trampoline, const_cast<std::function<void()>*>(&body));
   pthread_attr_destroy(&attributes);
   if (error != 0) throw std::runtime_error("cannot start a thread");
   pthread_join(thread, nullptr);

@@ -10,8 +10,6 @@ void SetVariable(const char* name, const std::filesystem::path& value) {
 
 void ClearVariable(const char* name) { ::unsetenv(name); }
 
-void SetConfigHome(const std::filesystem::path& folder) {
-  SetVariable("XDG_CONFIG_HOME", folder);
-}
+void SetConfigHome(const std::filesystem::path& folder) { SetVariable("XDG_CONFIG_HOME", folder); }
 
 }  // namespace tarnexa_test

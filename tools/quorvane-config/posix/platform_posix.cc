@@ -53,8 +53,7 @@ class PosixLibrary final : public Library {
 
 }  // namespace
 
-std::unique_ptr<Library> Library::Open(const std::string& path,
-                                       std::string* error) {
+std::unique_ptr<Library> Library::Open(const std::string& path, std::string* error) {
   // A name without a slash would send dlopen searching the library path; the
   // host means exactly this file.
   std::string exact = path.find('/') == std::string::npos ? "./" + path : path;

@@ -1,6 +1,7 @@
 // Win32: the wide command line, LoadLibraryW, and the CRT's wide environment,
 // which also updates the process environment that the host library reads.
 #include <windows.h>
+
 #include <shellapi.h>
 #include <stdlib.h>
 
@@ -30,8 +31,7 @@ void PrepareConsole() { SetConsoleOutputCP(CP_UTF8); }
 std::string ExecutableFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, &buffer[0],
-                                      static_cast<DWORD>(buffer.size()));
+    DWORD length = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
     if (length == 0) return std::string();
     if (length < buffer.size()) {
       buffer.resize(length);
@@ -49,8 +49,7 @@ namespace {
 std::string SystemMessage(DWORD code) {
   wchar_t* text = nullptr;
   DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message = "error " + std::to_string(code);
   if (length != 0 && text != nullptr) {
@@ -77,8 +76,7 @@ class Win32Library final : public Library {
 
 }  // namespace
 
-std::unique_ptr<Library> Library::Open(const std::string& path,
-                                       std::string* error) {
+std::unique_ptr<Library> Library::Open(const std::string& path, std::string* error) {
   std::wstring wide = ToWide(path);
   // A relative name would be searched for along the DLL search path; the
   // host means exactly this file.
@@ -102,8 +100,6 @@ bool SetVariable(const char* name, const std::string& value) {
   return _wputenv_s(ToWide(name).c_str(), ToWide(value).c_str()) == 0;
 }
 
-bool UnsetVariable(const char* name) {
-  return _wputenv_s(ToWide(name).c_str(), L"") == 0;
-}
+bool UnsetVariable(const char* name) { return _wputenv_s(ToWide(name).c_str(), L"") == 0; }
 
 }  // namespace quorvane_config::platform
