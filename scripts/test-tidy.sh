@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# clang-tidy over the whole tree with the checks in .clang-tidy: configures a
+# clang-tidy over the whole tree with the checks in .clang-tidy, then the
+# layout check of .clang-format. clang-tidy configures a
 # native build of its own in build/tidy (clang; the fuzzers and benchmarks on,
 # so that every native source has its compile command) and fails on any
 # finding. The Win32 sources are compiled, and warned about, by the Windows
@@ -18,5 +19,14 @@ if run-clang-tidy -p "$build" -quiet -j "$(nproc)" \
 else
   sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E -A3 '(warning|error): ' | grep -v '^clang-tidy'
   echo "clang-tidy: findings (full log: $log)"
+  exit 1
+fi
+
+# The layout of .clang-format, on every C++ file that git tracks.
+if git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run -Werror 2>"$build/clang-format.log"; then
+  echo "clang-format: the tree follows .clang-format"
+else
+  grep -E 'error:' "$build/clang-format.log" | head -20
+  echo "clang-format: files differ from .clang-format (run clang-format -i on them)"
   exit 1
 fi
