@@ -11,14 +11,6 @@
 #include "mavrelon.h"
 #include "temp_dir.h"
 
-namespace fake_host {
-void PrintTo(const Settings& s, std::ostream* os) {
-  *os << "{enabled " << s.enabled << ", path "
-      << (s.database_path ? std::string(s.database_path->begin(), s.database_path->end()) : "null")
-      << ", protocols " << s.protocols << ", size " << s.max_disk_cache_size_mb << "}";
-}
-}  // namespace fake_host
-
 namespace {
 
 namespace ts = testing_support;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_value.h"
 #include "tarnexa.h"
 
 #if defined(_WIN32)
@@ -26,18 +27,8 @@
 
 namespace fake_host {
 
-// A record as the fake saw it; path is empty optional for a null pointer.
-struct Settings {
-  std::uint32_t enabled = 0;
-  std::optional<std::wstring> database_path;
-  std::uint32_t protocols = 0;
-  std::uint32_t max_disk_cache_size_mb = 0;
-
-  bool operator==(const Settings& o) const {
-    return enabled == o.enabled && database_path == o.database_path && protocols == o.protocols &&
-           max_disk_cache_size_mb == o.max_disk_cache_size_mb;
-  }
-};
+// A record as the fake saw it.
+using Settings = testing_support::SettingsValue;
 
 struct LogLine {
   log_handle handle;

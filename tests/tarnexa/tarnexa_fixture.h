@@ -14,6 +14,7 @@
 
 #include "environment.h"
 #include "files.h"
+#include "settings_value.h"
 #include "tarnexa.h"
 #include "temp_dir.h"
 
@@ -21,27 +22,7 @@ namespace tarnexa_test {
 
 namespace fs = std::filesystem;
 
-// A record's content, the path as a value; none for a null path.
-struct Settings {
-  std::uint32_t enabled = 0;
-  std::optional<std::wstring> database_path;
-  std::uint32_t protocols = 0;
-  std::uint32_t max_disk_cache_size_mb = 0;
-
-  bool operator==(const Settings& o) const {
-    return enabled == o.enabled && database_path == o.database_path && protocols == o.protocols &&
-           max_disk_cache_size_mb == o.max_disk_cache_size_mb;
-  }
-};
-
-inline void PrintTo(const Settings& s, std::ostream* out) {
-  *out << "{" << s.enabled << ", ";
-  if (s.database_path)
-    *out << ::testing::PrintToString(*s.database_path);
-  else
-    *out << "null";
-  *out << ", " << s.protocols << ", " << s.max_disk_cache_size_mb << "}";
-}
+using Settings = testing_support::SettingsValue;
 
 class TarnexaTest : public ::testing::Test {
  protected:
