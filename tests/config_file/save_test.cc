@@ -19,17 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace ts = testing_support;
 
-// What the file holds after a save: the text with the platform's line ends.
-std::string AsTextFile(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n')
-      out += ts::TextLineEnd();
-    else
-      out += c;
-  }
-  return out;
-}
+using testing_support::AsTextFile;
 
 TiXmlDocument Parsed(const char* text) {
   TiXmlDocument document;

@@ -8,19 +8,7 @@
 
 namespace export_test {
 
-// text as a file written in text mode holds it: '\n' as the platform's line
-// end.
-inline std::string AsTextFile(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\n')
-      out += testing_support::TextLineEnd();
-    else
-      out += c;
-  }
-  return out;
-}
+using testing_support::AsTextFile;
 
 // The section that an export of the fake host's default settings
 // {enabled 1, protocols 15, 1024 MB} writes, at the given depth.

@@ -39,6 +39,18 @@ namespace {
 
 std::wstring WidePath(const std::filesystem::path& path) { return Widen(path.native()); }
 
+std::string AsTextFile(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n')
+      out += TextLineEnd();
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::filesystem::path DataFile(const std::string& relative) {
   const char* root = std::getenv("MAVRELON_TEST_DATA");
   if (root == nullptr) throw std::runtime_error("MAVRELON_TEST_DATA is not set");

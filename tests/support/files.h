@@ -20,6 +20,10 @@ std::filesystem::path DataFile(const std::string& relative);
 // The platform's line end in files written as text.
 const char* TextLineEnd();
 
+// What a file written in text mode holds for text: each '\n' as the
+// platform's line end.
+std::string AsTextFile(const std::string& text);
+
 }  // namespace testing_support
 
 #endif  // MAVRELON_TESTS_FILES_H_
