@@ -18,6 +18,8 @@ cmake/windows/wine-run.sh "$PWD/$prefix"
 
 status=0
 ctest --preset windows -j "$jobs" || status=$?
+# The zip, and the consumer against it.
+scripts/test-windows-zip.sh || status=$?
 
 # The prefix's server lingers a few seconds after its last program; stop it
 # so that nothing of this leg outlives it.

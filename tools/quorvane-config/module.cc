@@ -1,5 +1,8 @@
 #include "module.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "port/port.h"
 
 namespace quorvane_config {
@@ -9,7 +12,16 @@ namespace port = mavrelon::port;
 std::string ConfigModule::DefaultPath() {
   std::string folder = platform::ExecutableFolder();
   if (folder.empty()) return platform::kModuleFileName;
-  return folder + "/" + platform::kModuleFileName;
+  std::string beside = folder + "/" + platform::kModuleFileName;
+  // Installed, the module lives in its own folder (QUORVANE_CONFIG_MODULE_DIR,
+  // relative to the tool's, set by the install rules); a build folder and a
+  // Windows installation keep it beside the tool.
+  std::string installed = folder + "/" QUORVANE_CONFIG_MODULE_DIR "/" + platform::kModuleFileName;
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::u8path(beside), error) &&
+      std::filesystem::exists(std::filesystem::u8path(installed), error))
+    return installed;
+  return beside;
 }
 
 std::unique_ptr<ConfigModule> ConfigModule::Load(const std::string& path, std::string* error) {
