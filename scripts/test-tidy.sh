@@ -31,9 +31,10 @@ else
   exit 1
 fi
 
-# Every shell script of the tree: the scripts, the CI entry and CMake's helpers.
+# Every shell script of the tree: the scripts, the CI entry, CMake's helpers
+# and the tests' own.
 shopt -s globstar nullglob
-shell_scripts=(scripts/*.sh .ci/run cmake/**/*.sh)
+shell_scripts=(scripts/*.sh .ci/run cmake/**/*.sh tests/**/*.sh)
 if shellcheck "${shell_scripts[@]}"; then
   echo "shellcheck: no findings in ${#shell_scripts[@]} scripts"
 else
