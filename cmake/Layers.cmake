@@ -8,9 +8,9 @@
 set(MAVRELON_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
 
 # mavrelon_include_root(<name> <entry> <original> [<entry> <original>]...)
-# Makes ${MAVRELON_INCLUDE_ROOTS}/<name>/<entry> a link to <original> (a copy
-# where the file system has no links) and sets MAVRELON_ROOT_<name> to the
-# root's folder.
+# Makes ${MAVRELON_INCLUDE_ROOTS}/<name>/<entry> a symbolic link to
+# <original> and sets MAVRELON_ROOT_<name> to the root's folder. A build folder
+# on a file system without links fails here.
 function(mavrelon_include_root name)
   set(root ${MAVRELON_INCLUDE_ROOTS}/${name})
   file(MAKE_DIRECTORY ${root})
@@ -35,7 +35,7 @@ function(mavrelon_include_root name)
       endif()
       file(REMOVE ${link})  # the link alone, never what it points to
     endif()
-    file(CREATE_LINK ${original} ${link} SYMBOLIC COPY_ON_ERROR)
+    file(CREATE_LINK ${original} ${link} SYMBOLIC)
   endwhile()
   set(MAVRELON_ROOT_${name} ${root} PARENT_SCOPE)
 endfunction()
