@@ -38,8 +38,8 @@ enum ModeBit : std::uint8_t {
 // The element path as the walk must keep it whenever it hands over control.
 void CheckElementPath() {
   const mavrelon::ImportState& state = State();
-  FUZZ_CHECK(state.element_path_length < mavrelon::kElementPathSize);
-  FUZZ_CHECK(std::wcslen(state.element_path) == state.element_path_length);
+  FUZZ_CHECK(state.element_path.length() < mavrelon::ElementPath::kSize);
+  FUZZ_CHECK(std::wcslen(state.element_path.text()) == state.element_path.length());
 }
 
 void OnHostCall(const char* /*function*/, bool entering) {
@@ -50,8 +50,8 @@ int RunImport(const std::wstring& path, bool temporary) {
   const int result =
       temporary ? AdvancedOp(path.c_str(), L"mxq_temp_import") : ImportFromXml(path.c_str());
   FUZZ_CHECK(result == 0 || result == 2);
-  FUZZ_CHECK(State().element_path_length == 0);
-  FUZZ_CHECK(State().element_path[0] == L'\0');
+  FUZZ_CHECK(State().element_path.length() == 0);
+  FUZZ_CHECK(State().element_path.text()[0] == L'\0');
   FUZZ_CHECK(State().log_session == 0);
   FUZZ_CHECK(fake_host::OpenSessions() == 0);
   FUZZ_CHECK(fake_host::OutstandingStrings() == 0);
@@ -63,7 +63,7 @@ int RunImport(const std::wstring& path, bool temporary) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Any write past the end of ElementPath now stops the run where it happens.
-  ASAN_POISON_MEMORY_REGION(State().element_path_guard, sizeof State().element_path_guard);
+  ASAN_POISON_MEMORY_REGION(State().element_path.guard(), mavrelon::ElementPath::kGuardSize);
   return 0;
 }
 

@@ -204,9 +204,6 @@ void CheckConversions(FuzzedDataProvider& input) {
   const mavrelon::Utf8Text utf8 = mavrelon::WideToUtf8(wide.c_str());
   FUZZ_CHECK(utf8 != nullptr);
   FUZZ_CHECK(std::string(utf8.get()) == ModelUtf8(wide));
-  // POSIX has no ANSI code page: paths are UTF-8.
-  const mavrelon::AnsiText ansi = mavrelon::WideToAnsi(wide.c_str());
-  FUZZ_CHECK(ansi != nullptr && std::string(ansi.get()) == ModelUtf8(wide));
 
   std::string bytes = input.ConsumeRandomLengthString(200);
   bytes.resize(std::char_traits<char>::length(bytes.c_str()));  // up to its first zero

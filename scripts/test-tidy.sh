@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# clang-tidy over the whole tree with the checks in .clang-tidy, then the
-# layout check of .clang-format. clang-tidy configures a
+# clang-tidy over the whole tree with the checks in .clang-tidy, the layout
+# check of .clang-format, and shellcheck over the shell scripts. clang-tidy configures a
 # native build of its own in build/tidy (clang; the fuzzers and benchmarks on,
 # so that every native source has its compile command) and fails on any
 # finding. The Win32 sources are compiled, and warned about, by the Windows
@@ -28,5 +28,16 @@ if git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run -Werror 2>"$bu
 else
   grep -E 'error:' "$build/clang-format.log" | head -20
   echo "clang-format: files differ from .clang-format (run clang-format -i on them)"
+  exit 1
+fi
+
+# Every shell script of the tree: the scripts, the CI entry, CMake's helpers
+# and the tests' own.
+shopt -s globstar nullglob
+shell_scripts=(scripts/*.sh .ci/run cmake/**/*.sh tests/**/*.sh)
+if shellcheck "${shell_scripts[@]}"; then
+  echo "shellcheck: no findings in ${#shell_scripts[@]} scripts"
+else
+  echo "shellcheck: findings"
   exit 1
 fi

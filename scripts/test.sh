@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds the native library under
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs its tests, then the
-# other legs that the tree has (the Windows DLL under Wine, the fuzzers,
-# clang-tidy). Every leg runs even when an earlier one failed; the exit status
-# is non-zero when any of them did.
+# other legs (the Windows DLL under Wine, the fuzzers, the static checks). A
+# leg whose script is missing or not executable fails. Every leg runs even
+# when an earlier one failed; the exit status is non-zero when any of them
+# did.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 jobs=$(nproc)
 
 scripts/install-deps.sh all || exit 1
@@ -18,10 +19,13 @@ echo "== native tests (ASan, UBSan)"
 native || failed+=(native)
 
 for leg in scripts/test-install.sh scripts/test-windows.sh scripts/test-fuzz.sh scripts/test-tidy.sh; do
-  if [ -x "$leg" ]; then
-    echo "== $leg"
-    "$leg" || failed+=("$leg")
+  echo "== $leg"
+  if [ ! -x "$leg" ]; then
+    echo "$leg is missing or not executable" >&2
+    failed+=("$leg")
+    continue
   fi
+  "$leg" || failed+=("$leg")
 done
 
 if ((${#failed[@]})); then

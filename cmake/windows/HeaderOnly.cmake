@@ -19,6 +19,6 @@ function(mavrelon_wrap_headers package target subdir)
 endfunction()
 
 mavrelon_wrap_headers(nlohmann_json nlohmann_json::nlohmann_json nlohmann)
-if(EXISTS /usr/include/CLI/CLI.hpp)
+if(MAVRELON_BUILD_TOOLS)
   mavrelon_wrap_headers(CLI11 CLI11::CLI11 CLI)
 endif()

@@ -19,6 +19,9 @@ mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial
 : >"$apt/sources.list"
 
 eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+# Stop here, not at a glob in the wrong folder, should apt-config name none.
+list=${list:?apt-config names no Dir::Etc::sourcelist}
+parts=${parts:?apt-config names no Dir::Etc::sourceparts}
 
 # deb822 stanzas: a "deb" entry of a Debian archive becomes a "deb-src" one,
 # with everything else (URIs, suites, components, keys) kept.

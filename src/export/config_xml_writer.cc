@@ -1,7 +1,6 @@
 #include "export/config_xml_writer.h"
 
 #include <memory>
-#include <new>
 
 #include "config_file/load.h"
 #include "config_file/reprint_check.h"
@@ -10,15 +9,6 @@
 #include "text/convert.h"
 
 namespace mavrelon {
-namespace {
-
-Utf8Text ToUtf8(const wchar_t* text) {
-  Utf8Text converted = WideToUtf8(text);
-  if (!converted) throw std::bad_alloc();
-  return converted;
-}
-
-}  // namespace
 
 ConfigXmlWriter::~ConfigXmlWriter() {
   // Each open element owns what was closed into it.
@@ -34,7 +24,7 @@ void ConfigXmlWriter::Load(const wchar_t* path) {
 }
 
 void ConfigXmlWriter::OpenElement(const wchar_t* name) {
-  auto element = std::make_unique<TiXmlElement>(ToUtf8(name).get());
+  auto element = std::make_unique<TiXmlElement>(WideToUtf8(name).get());
   // The slot first: once it exists, handing the element over cannot fail.
   openElements.push_back(nullptr);
   openElements.back() = element.release();
@@ -42,7 +32,7 @@ void ConfigXmlWriter::OpenElement(const wchar_t* name) {
 
 void ConfigXmlWriter::CloseElement(const wchar_t* value) {
   Utf8Text converted;
-  if (value != nullptr && *value != L'\0') converted = ToUtf8(value);
+  if (value != nullptr && *value != L'\0') converted = WideToUtf8(value);
 
   // Throws std::out_of_range with nothing open, before anything changed.
   TiXmlElement* const element = openElements.at(openElements.size() - 1);

@@ -6,7 +6,7 @@
 #include "config_file/content_probe.h"
 #include "config_file/section_tags.h"
 #include "export/config_xml_writer.h"
-#include "host/settings_record.h"
+#include "host/host.h"
 #include "mavrelon.h"
 #include "port/port.h"
 #include "text/format.h"
@@ -29,7 +29,7 @@ bool MayReplaceUnloaded(const wchar_t* path) {
 }
 
 int Export(const wchar_t* path) {
-  SettingsRecord settings;
+  host::SettingsRecord settings;
   // The host could not give the settings: nothing to write, and not an error.
   if (!settings.Fetch()) return kSaved;
 
@@ -37,7 +37,7 @@ int Export(const wchar_t* path) {
   writer.Load(path);
   if (!writer.IsLoaded() && !MayReplaceUnloaded(path)) return kNotSaved;
 
-  const wan_acceleration_settings& record = settings.record();
+  const host::SettingsValues& record = settings.record();
   writer.OpenElement(tags::kSection);
   writer.WriteFlag(tags::kEnabled, record.enabled == 1);
   for (const tags::ProtocolFlag& protocol : tags::kProtocolFlags)
@@ -45,6 +45,8 @@ int Export(const wchar_t* path) {
   writer.WriteString(
       tags::kMaxDiskCacheSizeMb,
       FormatWideInto(L"%u", static_cast<unsigned>(record.max_disk_cache_size_mb)).c_str());
+  // Deliberately no database_path element: the import reads one written by
+  // hand, the export never writes it.
   // The host's strings go back before the file is written; nothing reads
   // the record after this.
   settings.Release();

@@ -2,11 +2,11 @@
 // session with the host.
 #include <cwchar>
 
+#include "host/host.h"
 #include "import/document_walk.h"
 #include "import/import_state.h"
 #include "mavrelon.h"
 #include "port/port.h"
-#include "tarnexa.h"
 
 namespace mavrelon {
 namespace {
@@ -22,7 +22,7 @@ int RunImport(const wchar_t* path, bool temporary) noexcept {
   ImportState& state = State();
   state.temp_import_mode = temporary;
   state.value_warning_logged = 0;
-  state.log_session = log_initialize(kLogIdentity);
+  state.log_session = host::OpenLogSession(kLogIdentity);
 
   bool loaded = false;
   try {
@@ -30,10 +30,10 @@ int RunImport(const wchar_t* path, bool temporary) noexcept {
   } catch (...) {
     loaded = false;  // memory ran out: the walk stopped where it was
   }
-  CutElementPath(0);
+  state.element_path.CutTo(0);
   state.imported_settings.Release();
 
-  if (state.log_session != 0) log_deinitialize(state.log_session);
+  if (state.log_session != 0) host::CloseLogSession(state.log_session);
   state.log_session = 0;
   state.temp_import_mode = false;
   if (state.value_warning_logged != 0) port::SetLastErrorValue(kErrorInvalidParameter);

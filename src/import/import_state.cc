@@ -9,14 +9,12 @@ ImportState& State() {
 
 void ResetImportState() {
   ImportState& state = State();
-  state.imported_settings.Release();
-  state.imported_settings.record() = {};
+  state.imported_settings.Clear();
   state.temp_import_mode = false;
   state.log_session = 0;
   state.value_warning_logged = 0;
   state.partial_configuration = true;
-  state.element_path[0] = L'\0';
-  state.element_path_length = 0;
+  state.element_path.Clear();
 }
 
 }  // namespace mavrelon

@@ -1,7 +1,5 @@
 #include "text/convert.h"
 
-#include <new>
-
 #include "port/port.h"
 
 namespace mavrelon {
@@ -13,8 +11,8 @@ template <typename Unit, typename Source, typename Converter>
 std::unique_ptr<Unit[]> ConvertWith(Converter convert, unsigned code_page, const Source* text) {
   const int count = convert(code_page, text, nullptr, 0);
   const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 1;
-  std::unique_ptr<Unit[]> result(new (std::nothrow) Unit[size]());
-  if (result != nullptr && count > 0) convert(code_page, text, result.get(), count);
+  std::unique_ptr<Unit[]> result(new Unit[size]());
+  if (count > 0) convert(code_page, text, result.get(), count);
   return result;
 }
 
@@ -22,10 +20,6 @@ std::unique_ptr<Unit[]> ConvertWith(Converter convert, unsigned code_page, const
 
 Utf8Text WideToUtf8(const wchar_t* text) {
   return ConvertWith<char>(port::WideToMultiByte, port::kCodePageUtf8, text);
-}
-
-AnsiText WideToAnsi(const wchar_t* text) {
-  return ConvertWith<char>(port::WideToMultiByte, port::kCodePageAnsi, text);
 }
 
 WideText Utf8ToWide(const char* text) {

@@ -9,6 +9,7 @@
 namespace mavrelon {
 
 std::wstring FormatWide(const wchar_t* format, std::va_list args) {
+  if (format == nullptr) return std::wstring();
   // Most paths and patterns fit here, so the common case takes nothing from
   // the heap.
   wchar_t local[kFormatLocalSize];

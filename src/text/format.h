@@ -1,5 +1,6 @@
 // printf-style formatting into wide strings. In every format "%s" takes a
-// wide string and "%u" an unsigned 32-bit integer.
+// wide string and "%u" an unsigned 32-bit integer. A null format gives the
+// empty string at once, from either formatter.
 #ifndef MAVRELON_TEXT_FORMAT_H_
 #define MAVRELON_TEXT_FORMAT_H_
 
@@ -14,7 +15,6 @@ constexpr std::size_t kFormatLocalSize = 85;
 constexpr std::size_t kFormatCeiling = 0x2000000;
 std::wstring FormatWide(const wchar_t* format, std::va_list args);
 
-// A null format gives the empty string.
 std::wstring FormatWideInto(const wchar_t* format, ...);
 std::wstring FormatWideIntoV(const wchar_t* format, std::va_list args);
 

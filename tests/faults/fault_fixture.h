@@ -48,9 +48,10 @@ inline void ExpectNothingLeftOpen() {
   EXPECT_TRUE(fake_host::Errors().empty()) << fake_host::Errors().front();
   const mavrelon::ImportState& state = mavrelon::State();
   EXPECT_EQ(state.log_session, 0);
-  EXPECT_EQ(state.element_path_length, 0u);
-  EXPECT_EQ(state.element_path[0], L'\0');
-  EXPECT_TRUE(std::all_of(std::begin(state.element_path_guard), std::end(state.element_path_guard),
+  EXPECT_EQ(state.element_path.length(), 0u);
+  EXPECT_EQ(state.element_path.text()[0], L'\0');
+  const unsigned char* guard = state.element_path.guard();
+  EXPECT_TRUE(std::all_of(guard, guard + mavrelon::ElementPath::kGuardSize,
                           [](unsigned char c) { return c == 0; }));
 }
 

@@ -10,6 +10,7 @@
 // of its own. Over-aligned forms are left to the library: nothing in the
 // module over-aligns, and they pair with deallocations of their own.
 #include <atomic>
+#include <cstdarg>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -22,6 +23,8 @@
 #include "import/import_state.h"
 #include "leak_check.h"
 #include "mavrelon.h"
+#include "text/convert.h"
+#include "text/format.h"
 
 namespace {
 
@@ -149,6 +152,33 @@ TEST_F(OutOfMemory, AtEveryAllocationOfAnExport) {
     EXPECT_FALSE(LeaksFound());
     if (HasFailure()) break;
   }
+}
+
+std::wstring FormatWideOf(const wchar_t* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::wstring text = mavrelon::FormatWide(format, args);
+  va_end(args);
+  return text;
+}
+
+// The text utilities keep the module's one rule for memory: what cannot be
+// allocated throws. A null format is refused before anything is allocated.
+TEST(TextWhenMemoryRunsOut, ConversionsThrowAndANullFormatTakesNothing) {
+  countdown.store(0);
+  EXPECT_THROW(mavrelon::WideToUtf8(L"name"), std::bad_alloc);
+  countdown.store(0);
+  EXPECT_THROW(mavrelon::Utf8ToWide("name"), std::bad_alloc);
+  countdown.store(0);
+  EXPECT_THROW(mavrelon::Utf8ToWide(nullptr), std::bad_alloc);
+
+  countdown.store(0);
+  std::wstring formatted[2];
+  EXPECT_NO_THROW(formatted[0] = FormatWideOf(nullptr));
+  EXPECT_NO_THROW(formatted[1] = mavrelon::FormatWideInto(nullptr));
+  EXPECT_EQ(countdown.exchange(-1), 0) << "a null format took memory";
+  EXPECT_EQ(formatted[0], L"");
+  EXPECT_EQ(formatted[1], L"");
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ class ImportTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    EXPECT_EQ(State().element_path_length, 0u);
-    EXPECT_EQ(State().element_path[0], L'\0');
+    EXPECT_EQ(State().element_path.length(), 0u);
+    EXPECT_EQ(State().element_path.text()[0], L'\0');
     EXPECT_EQ(State().log_session, 0);
     EXPECT_EQ(fake_host::OpenSessions(), 0);
     EXPECT_EQ(fake_host::OutstandingStrings(), 0) << "a string from cfg_get was never released";

@@ -2,6 +2,7 @@
 // section counts as the module's.
 #include <string>
 
+#include "import/import_rules.h"
 #include "import_fixture.h"
 
 namespace mavrelon {
@@ -221,6 +222,87 @@ TEST_F(ImportTest, TemporaryImportStillReadsPartialConfiguration) {
       "<wan_optimization><enabled>0</enabled></wan_optimization></quorvane_configuration>");
   EXPECT_TRUE(fake_host::SetCalls().empty());
   EXPECT_FALSE(State().partial_configuration);
+}
+
+// -- The rules alone, on an element path built here: no file, no walk.
+
+struct RuleCase {
+  std::vector<const char*> path;  // the element's own name last
+  const char* text;               // null: no text
+  int result;
+  Settings stored;  // what the section element stores afterwards
+  std::vector<std::wstring> log;
+};
+
+TEST_F(ImportTest, RulesOnAPathBuiltWithoutAFile) {
+  const std::wstring stored = L"C:\\cache\\wan.db";  // the fake's default
+  const std::wstring ftp = kSection + L"\\support_ftp";
+  const RuleCase cases[] = {
+      {{"quorvane_configuration", "wan_optimization", "support_ftp"},
+       "2",
+       1,
+       {1, stored, 7, 1024},
+       {L"ImportConfig: tag <" + ftp +
+        L"> value should be 1(YES) or 0(NO) (2). Was imported as 0."}},
+      {{"QUORVANE_CONFIGURATION", "Wan_Optimization", "enabled_by_policy"},
+       "0",
+       1,
+       {0, stored, 15, 1024},
+       {}},
+      {{"quorvane_configuration", "wan_optimization", "max_disk_cache_size_mb", "x"},
+       "-1",
+       1,
+       {1, stored, 15, 4294967295u},
+       {}},
+      {{"quorvane_configuration", "wan_optimization", "database_path"},
+       nullptr,
+       1,
+       {1, std::wstring(L""), 15, 1024},
+       {L"ImportConfig: tag <" + kSection + L"\\database_path> value is empty."}},
+      {{"other", "wan_optimization", "support_ftp"}, "0", 0, {1, stored, 15, 1024}, {}},
+  };
+  for (const RuleCase& c : cases) {
+    fake_host::Reset();
+    ResetImportState();
+    ImportState& state = State();
+    state.imported_settings.Fetch();
+    for (const char* name : c.path) ASSERT_TRUE(state.element_path.Append(name));
+    const std::wstring before = state.element_path.text();
+
+    EXPECT_EQ(ImportConfig(c.path.back(), c.text), c.result) << c.path.back();
+    EXPECT_EQ(state.element_path.text(), before);
+    EXPECT_EQ(LogTexts(), c.log) << c.path.back();
+    EXPECT_TRUE(fake_host::SetCalls().empty()) << "only the section element stores";
+
+    state.element_path.CutTo(0);
+    ASSERT_TRUE(state.element_path.Append("quorvane_configuration"));
+    ASSERT_TRUE(state.element_path.Append("wan_optimization"));
+    EXPECT_EQ(ImportConfig("wan_optimization", nullptr), 1);
+    EXPECT_EQ(fake_host::SetCalls(), std::vector<Settings>{c.stored}) << c.path.back();
+    state.element_path.CutTo(0);
+    state.imported_settings.Release();
+  }
+}
+
+TEST_F(ImportTest, RulesOnABuiltPathResetAFullConfigurationOnce) {
+  ImportState& state = State();
+  state.partial_configuration = false;
+  state.imported_settings.Fetch();
+  ASSERT_TRUE(state.element_path.Append("somewhere"));
+  ASSERT_TRUE(state.element_path.Append("wan_optimization"));
+  EXPECT_EQ(ImportConfig("wan_optimization", nullptr), 0);
+  EXPECT_EQ(ImportConfig("wan_optimization", nullptr), 0);
+  EXPECT_EQ(fake_host::SetCalls(), std::vector<Settings>{kZero});
+  EXPECT_TRUE(state.partial_configuration);
+  EXPECT_EQ(state.imported_settings.record().protocols, 0u);  // read back from the store
+
+  state.element_path.CutTo(0);
+  ASSERT_TRUE(state.element_path.Append("quorvane_configuration"));
+  ASSERT_TRUE(state.element_path.Append("partial_configuration"));
+  EXPECT_EQ(ImportConfig("partial_configuration", "1 "), 0);  // TinyXML would have trimmed it
+  EXPECT_FALSE(state.partial_configuration);
+  state.element_path.CutTo(0);
+  state.imported_settings.Release();
 }
 
 }  // namespace

@@ -11,11 +11,8 @@ namespace {
 TEST(Convert, NullAndEmptyGiveOneZeroUnit) {
   for (const wchar_t* source : {static_cast<const wchar_t*>(nullptr), L""}) {
     Utf8Text utf8 = WideToUtf8(source);
-    AnsiText ansi = WideToAnsi(source);
     ASSERT_NE(utf8, nullptr);
-    ASSERT_NE(ansi, nullptr);
     EXPECT_EQ(utf8[0], '\0');
-    EXPECT_EQ(ansi[0], '\0');
   }
   for (const char* source : {static_cast<const char*>(nullptr), ""}) {
     WideText wide = Utf8ToWide(source);
@@ -36,11 +33,6 @@ TEST(Convert, IllFormedUtf8BecomesReplacementCharacters) {
       "a\xFF"
       "b");
   EXPECT_STREQ(wide.get(), L"a\uFFFDb");
-}
-
-TEST(Convert, AnsiFormOfPlainPathIsItself) {
-  AnsiText ansi = WideToAnsi(L"C:\\config\\quorvane.xml");
-  EXPECT_STREQ(ansi.get(), "C:\\config\\quorvane.xml");
 }
 
 }  // namespace
