@@ -103,8 +103,7 @@ int tarnexa_change_settings(const tarnexa_settings_change* change) {
     if (change->fields & TARNEXA_CHANGE_COMPONENTS) {
       edit.components.emplace();
       if (change->component_count > 0)
-        edit.components->assign(change->components,
-                                change->components + change->component_count);
+        edit.components->assign(change->components, change->components + change->component_count);
     }
     return tarnexa::UpdateStore([&](tarnexa::Json& document) {
       tarnexa::ApplyChange(edit, &document);

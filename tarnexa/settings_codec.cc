@@ -67,8 +67,7 @@ void EncodeSettings(const StoredSettings& settings, Json* document) {
 }
 
 void ApplyChange(const SettingsChange& change, Json* document) {
-  if (change.enabled || change.database_path || change.protocols ||
-      change.max_disk_cache_size_mb) {
+  if (change.enabled || change.database_path || change.protocols || change.max_disk_cache_size_mb) {
     Json& section = (*document)[kSettingsKey];
     if (!section.is_object()) section = Json::object();
     if (change.enabled) section[kEnabledKey] = *change.enabled;

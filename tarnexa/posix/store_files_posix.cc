@@ -38,7 +38,8 @@ bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
       const ssize_t length = ::readlink(narrow.c_str(), &target[0], target.size());
       if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return false;
       target.resize(static_cast<std::size_t>(length));
-      narrow = target[0] == '/' ? target : folder + "/" + target;
+      if (target[0] != '/') target.insert(0, folder + "/");
+      narrow = target;
       continue;
     }
     if (name.empty() || !RealPath(folder, &real)) return false;

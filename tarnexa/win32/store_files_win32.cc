@@ -47,7 +47,8 @@ bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
   const DWORD error = ::GetLastError();
   if (error != ERROR_FILE_NOT_FOUND) return false;
   const std::size_t separator = path.find_last_of(L"\\/");
-  const std::wstring folder = separator == std::wstring::npos ? L"." : path.substr(0, separator + 1);
+  const std::wstring folder =
+      separator == std::wstring::npos ? L"." : path.substr(0, separator + 1);
   const std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
   if (name.empty() || name.find(L':') != std::wstring::npos || !FinalPathOf(folder, resolved))
     return false;

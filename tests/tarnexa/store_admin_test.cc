@@ -47,9 +47,14 @@ TEST_F(ChangeTest, WritesOnlyTheNamedFields) {
 
 TEST_F(ChangeTest, SettingsAndComponentsInOneWrite) {
   const int components[] = {8, 3};
-  tarnexa_settings_change change{TARNEXA_CHANGE_ENABLED | TARNEXA_CHANGE_DATABASE_PATH |
-                                     TARNEXA_CHANGE_COMPONENTS,
-                                 0, L"/srv/wan.db", 0, 0, components, 2};
+  tarnexa_settings_change change{
+      TARNEXA_CHANGE_ENABLED | TARNEXA_CHANGE_DATABASE_PATH | TARNEXA_CHANGE_COMPONENTS,
+      0,
+      L"/srv/wan.db",
+      0,
+      0,
+      components,
+      2};
   ASSERT_EQ(tarnexa_change_settings(&change), 1);
   EXPECT_EQ(json::parse(StoreBytes()), json::parse(R"({"wan_acceleration":
       {"enabled": 0, "database_path": "/srv/wan.db"}, "installed_components": [8, 3]})"));
@@ -118,13 +123,11 @@ TEST_P(RefusedResult, LeavesTheStoreAsItWas) {
   EXPECT_EQ(StoreBytes(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Results, RefusedResult,
-                         ::testing::Values("", "{", R"({"wan_acceleration": {"enabled": "1"}})",
-                                           "[]",
-                                           "{\"x\": " +
-                                               std::string(tarnexa::kMaxStoreNesting, '[') +
-                                               std::string(tarnexa::kMaxStoreNesting, ']') +
-                                               "}"));
+INSTANTIATE_TEST_SUITE_P(
+    Results, RefusedResult,
+    ::testing::Values("", "{", R"({"wan_acceleration": {"enabled": "1"}})", "[]",
+                      "{\"x\": " + std::string(tarnexa::kMaxStoreNesting, '[') +
+                          std::string(tarnexa::kMaxStoreNesting, ']') + "}"));
 
 }  // namespace
 }  // namespace tarnexa_test
