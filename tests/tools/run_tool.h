@@ -14,6 +14,7 @@ namespace tools_test {
 
 struct ToolRun {
   int status = -1;  // the exit status; -1 when the process did not exit
+  int signal = 0;   // the signal that ended it
   std::string out;
   std::string err;
 };
@@ -22,7 +23,8 @@ struct ToolRun {
 struct ToolOptions {
   std::string stdout_path;         // empty: a file under scratch, read back into out
   int user = -1;                   // a user and group id to run as (the test runs as root)
-  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes
+  bool killed_past_limit = false;  // SIGXFSZ ends the process there (else: the write fails)
   std::string name = "tool";       // tells the output files of parallel runs apart
 };
 

@@ -27,8 +27,10 @@ namespace {
   if (options.file_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                        static_cast<rlim_t>(options.file_size_limit)};
-    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    const rlimit no_core{0, 0};
+    ::signal(SIGXFSZ, options.killed_past_limit ? SIG_DFL : SIG_IGN);  // else EFBIG
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0)
+      ::_exit(127);
   }
   if (options.user >= 0 &&
       (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.user)) != 0 ||
@@ -80,8 +82,10 @@ ToolRun StartedTool::Wait() {
     return run;
   }
   int wait_status = 0;
-  if (::waitpid(pid_, &wait_status, 0) == pid_ && WIFEXITED(wait_status))
-    run.status = WEXITSTATUS(wait_status);
+  if (::waitpid(pid_, &wait_status, 0) == pid_) {
+    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) run.signal = WTERMSIG(wait_status);
+  }
   if (read_out_) run.out = testing_support::ReadBytes(out_);
   run.err = testing_support::ReadBytes(err_);
   return run;

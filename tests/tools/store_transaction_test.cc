@@ -1,6 +1,7 @@
 // What an import does to the store: all of it or nothing, under the store's
 // lock, and a message that says which. And writers in parallel, through
 // different names of one store, losing nothing.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,31 @@ TEST_F(ImportCommitTest, AWriteThatFailsDuringTheImportStoresNothing) {
   EXPECT_THAT(run.err, HasSubstr("the host library could not store the import of " + file.string() +
                                  "; nothing was imported"));
   EXPECT_EQ(ReadBytes(store()), before);
+}
+
+// The reset and the section are two writes of the module. The tool dies at
+// the write that crosses a file size limit, at every point of the import as
+// the limit grows: the store holds all of the import or none of it.
+TEST_F(ImportCommitTest, DyingAtAnyWriteLeavesTheStoreBeforeOrAfter) {
+  Set({"database_path=/" + std::string(1000, 'a'), "max_disk_cache_size_mb=7"});
+  const std::string before = ReadBytes(store());
+  const fs::path file =
+      ConfigFile("full.xml", FullConfiguration("<enabled>0</enabled><database_path>/" +
+                                               std::string(3000, 'b') + "</database_path>"));
+  ASSERT_EQ(Run({"import", file.string()}).status, 0);
+  const std::string after = ReadBytes(store());
+  int died = 0;
+  for (long long limit = 0; limit <= 4000; limit += 100) {
+    WriteBytes(store(), before);
+    ToolOptions options;
+    options.file_size_limit = limit;
+    options.killed_past_limit = true;
+    const ToolRun run = Run({"import", file.string()}, options);
+    died += run.signal == SIGXFSZ ? 1 : 0;
+    const std::string now = ReadBytes(store());
+    ASSERT_TRUE(now == before || now == after) << "limit " << limit << ":\n" << now;
+  }
+  EXPECT_GT(died, 10);
 }
 
 TEST_F(ImportCommitTest, LongValueWarningsAreCountedAll) {
