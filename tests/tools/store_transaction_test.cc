@@ -151,6 +151,21 @@ TEST_F(ImportCommitTest, LongValueWarningsAreCountedAll) {
   EXPECT_THAT(run.err, HasSubstr(" [... cut: "));
 }
 
+// Settings and components in one write: when it cannot be made, neither is
+// stored.
+TEST_F(ImportCommitTest, SetWritesAllItsKeysOrNone) {
+  Set({"max_disk_cache_size_mb=7"});
+  const std::string before = ReadBytes(store());
+  std::string components = "8";
+  for (int i = 100; i < 400; ++i) components += "," + std::to_string(i);
+  ToolOptions options;
+  options.file_size_limit = 1000;  // the settings alone would fit, the list does not
+  ToolRun run = Run({"set", "enabled=0", "components=" + components}, options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("nothing was changed"));
+  EXPECT_EQ(ReadBytes(store()), before);
+}
+
 // Three writers a round, each of its own part of the store, two of them
 // through a symbolic link to it: each round must end with all three parts.
 // (The module imports only while component 8 is installed.)
