@@ -31,7 +31,8 @@ std::string FullConfiguration(const std::string& section) {
 using ImportCommitTest = ToolTest;
 
 TEST_F(ImportCommitTest, StoresTheResultAndSaysSo) {
-  Set({"max_disk_cache_size_mb=7", "components=3"});
+  Set({"max_disk_cache_size_mb=7", "components=8,3"});
+  fs::permissions(store(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const fs::path file =
       ConfigFile("full.xml", FullConfiguration("<enabled>0</enabled><support_ftp>0</support_ftp>"));
   ToolRun run = Run({"import", file.string()});
@@ -41,7 +42,9 @@ TEST_F(ImportCommitTest, StoresTheResultAndSaysSo) {
   const nlohmann::json shown = Show();
   EXPECT_EQ(shown["enabled"], 0);
   EXPECT_EQ(shown["max_disk_cache_size_mb"], 0);  // reset
-  EXPECT_EQ(shown["components"], nlohmann::json({3}));
+  EXPECT_EQ(shown["components"], nlohmann::json({8, 3}));
+  EXPECT_EQ(fs::status(store()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   const std::string stored = ReadBytes(store());
   run = Run({"import", file.string()});

@@ -18,8 +18,14 @@ std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path candidate = base / ("quorvane-config-" + std::to_string(random()));
-    if (fs::create_directory(candidate, code))
-      return std::unique_ptr<ScratchFolder>(new ScratchFolder(candidate));
+    if (fs::create_directory(candidate, code)) {
+      auto folder = std::unique_ptr<ScratchFolder>(new ScratchFolder(candidate));
+      // The copy of the store is no one else's to read.
+      fs::permissions(candidate, fs::perms::owner_all, code);
+      if (!code) return folder;
+      *error = "cannot restrict " + candidate.u8string() + ": " + code.message();
+      return nullptr;
+    }
     if (code) break;  // not a name clash
   }
   *error = "cannot make a folder under " + base.u8string() +
