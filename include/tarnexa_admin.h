@@ -4,6 +4,7 @@
 #define TARNEXA_ADMIN_H_
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "tarnexa.h"
 
@@ -21,6 +22,66 @@ TARNEXA_API size_t tarnexa_log_location(const wchar_t *identity, wchar_t *buffer
    the default list {8}. set: non-zero on success; replaces the list atomically. */
 TARNEXA_API int tarnexa_get_installed_components(int *components, int capacity);
 TARNEXA_API int tarnexa_set_installed_components(const int *components, int count);
+
+/* Changes some stored settings and the component list in one read-modify-write
+   of the store under its lock: one write, and nothing that another writer
+   stored meanwhile is lost. Only the fields named in fields change; the others
+   stay as the store holds them, a default (absent) one included, so that a
+   later change of the default still applies. database_path: null stores none
+   (the default applies); the text is copied. components: component_count
+   entries. Non-zero on success; on failure the store is unchanged. */
+enum {
+  TARNEXA_CHANGE_ENABLED = 1,
+  TARNEXA_CHANGE_DATABASE_PATH = 2,
+  TARNEXA_CHANGE_PROTOCOLS = 4,
+  TARNEXA_CHANGE_MAX_DISK_CACHE_SIZE_MB = 8,
+  TARNEXA_CHANGE_COMPONENTS = 16
+};
+typedef struct tarnexa_settings_change {
+  unsigned fields; /* TARNEXA_CHANGE_ flags */
+  uint32_t enabled;
+  const wchar_t *database_path;
+  uint32_t protocols;
+  uint32_t max_disk_cache_size_mb;
+  const int *components;
+  int component_count;
+} tarnexa_settings_change;
+TARNEXA_API int tarnexa_change_settings(const tarnexa_settings_change *change);
+
+/* A transaction on the store: its exclusive lock, taken on the store where the
+   environment says it is at the start (the folders above it are made), and
+   held until the end. Every writer of this library takes the same lock (one
+   per resolved path: a symbolic link to the store and the store share it), so
+   a transaction sees no other write from its copy to its replace. A tool that
+   lets a module write a scratch copy takes the copy, points the module at it,
+   and replaces the store with the result in one atomic step, or not at all.
+   begin: null on failure (see tarnexa_last_store_error). */
+typedef struct tarnexa_store_transaction tarnexa_store_transaction;
+TARNEXA_API tarnexa_store_transaction *tarnexa_begin_store_transaction(void);
+/* Writes the store's bytes, as they are now, into a new file at destination.
+   1: copied; 2: the store has no file yet (nothing is made); 0: failed. */
+TARNEXA_API int tarnexa_copy_store_to(tarnexa_store_transaction *transaction,
+                                      const wchar_t *destination);
+/* Replaces the store with the bytes of the file at source in one atomic step
+   (the store's permission bits kept). 1: replaced; 2: nothing to do, source
+   holds what the store holds (or neither exists); 0: refused or failed, the
+   store byte for byte as it was: source cannot be read or is not a store that
+   this library reads (unparsable, nested too deep, fields of the wrong type),
+   or the store cannot be written. */
+TARNEXA_API int tarnexa_replace_store_from(tarnexa_store_transaction *transaction,
+                                           const wchar_t *source);
+/* Releases the lock. Accepts null. */
+TARNEXA_API void tarnexa_end_store_transaction(tarnexa_store_transaction *transaction);
+
+/* Why the last transaction call on this thread that failed did; the same
+   count-and-copy contract as tarnexa_store_location (1 for no reason). */
+TARNEXA_API size_t tarnexa_last_store_error(wchar_t *buffer, size_t size);
+
+/* How many writes of the store by this library in this process were refused
+   or failed, cfg_set_wan_acceleration_settings's included: a host that lets a
+   module write compares it before and after, since a module may ignore the
+   result of a write. */
+TARNEXA_API unsigned long tarnexa_store_write_failures(void);
 
 #ifdef __cplusplus
 }

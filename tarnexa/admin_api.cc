@@ -5,10 +5,23 @@
 #include <vector>
 
 #include "tarnexa/locations.h"
+#include "tarnexa/platform.h"
 #include "tarnexa/store.h"
 #include "tarnexa_admin.h"
 
+struct tarnexa_store_transaction {
+  std::unique_ptr<tarnexa::StoreTransaction> held;
+};
+
 namespace {
+
+thread_local std::wstring last_store_error;
+
+// Notes why a transaction call failed; gives its result back.
+int Failed(std::wstring why) {
+  last_store_error = std::move(why);
+  return 0;
+}
 
 // The count with the terminator; the copy only when it all fits.
 std::size_t CopyOut(const std::wstring& text, wchar_t* buffer, std::size_t size) {
@@ -67,8 +80,109 @@ int tarnexa_set_installed_components(const int* components, int count) {
                ? 1
                : 0;
   } catch (...) {
+    tarnexa::CountWriteFailure();
     return 0;
   }
 }
+
+int tarnexa_change_settings(const tarnexa_settings_change* change) {
+  if (change == nullptr || (change->fields & TARNEXA_CHANGE_COMPONENTS &&
+                            (change->component_count < 0 ||
+                             (change->component_count > 0 && change->components == nullptr))))
+    return 0;
+  try {
+    tarnexa::SettingsChange edit;
+    if (change->fields & TARNEXA_CHANGE_ENABLED) edit.enabled = change->enabled;
+    if (change->fields & TARNEXA_CHANGE_DATABASE_PATH) {
+      edit.database_path.emplace();
+      if (change->database_path != nullptr) *edit.database_path = change->database_path;
+    }
+    if (change->fields & TARNEXA_CHANGE_PROTOCOLS) edit.protocols = change->protocols;
+    if (change->fields & TARNEXA_CHANGE_MAX_DISK_CACHE_SIZE_MB)
+      edit.max_disk_cache_size_mb = change->max_disk_cache_size_mb;
+    if (change->fields & TARNEXA_CHANGE_COMPONENTS) {
+      edit.components.emplace();
+      if (change->component_count > 0)
+        edit.components->assign(change->components, change->components + change->component_count);
+    }
+    return tarnexa::UpdateStore([&](tarnexa::Json& document) {
+      tarnexa::ApplyChange(edit, &document);
+      return true;
+    })
+               ? 1
+               : 0;
+  } catch (...) {
+    tarnexa::CountWriteFailure();
+    return 0;
+  }
+}
+
+tarnexa_store_transaction* tarnexa_begin_store_transaction(void) {
+  try {
+    std::wstring error;
+    auto held = tarnexa::StoreTransaction::Begin(&error);
+    if (!held) {
+      Failed(error);
+      return nullptr;
+    }
+    return new tarnexa_store_transaction{std::move(held)};
+  } catch (...) {
+    Failed(L"out of memory");
+    return nullptr;
+  }
+}
+
+int tarnexa_copy_store_to(tarnexa_store_transaction* transaction, const wchar_t* destination) {
+  if (transaction == nullptr || destination == nullptr) return Failed(L"no transaction");
+  try {
+    std::string content;
+    switch (transaction->held->Read(&content)) {
+      case tarnexa::platform::ReadResult::kMissing: return 2;
+      case tarnexa::platform::ReadResult::kFailed:
+        return Failed(L"cannot read " + transaction->held->path() + L" (" +
+                      tarnexa::platform::LastFileErrorText() + L")");
+      case tarnexa::platform::ReadResult::kRead: break;
+    }
+    if (!tarnexa::platform::ReplaceWholeFile(destination, content))
+      return Failed(std::wstring(L"cannot write ") + destination + L" (" +
+                    tarnexa::platform::LastFileErrorText() + L")");
+    return 1;
+  } catch (...) {
+    return Failed(L"out of memory");
+  }
+}
+
+int tarnexa_replace_store_from(tarnexa_store_transaction* transaction, const wchar_t* source) {
+  if (transaction == nullptr || source == nullptr) return Failed(L"no transaction");
+  try {
+    using tarnexa::platform::ReadResult;
+    std::string current, content;
+    const ReadResult store = transaction->held->Read(&current);
+    const ReadResult result = tarnexa::platform::ReadWholeFile(source, &content);
+    if (store == ReadResult::kFailed)
+      return Failed(L"cannot read " + transaction->held->path() + L" (" +
+                    tarnexa::platform::LastFileErrorText() + L")");
+    if (result == ReadResult::kMissing && store == ReadResult::kMissing) return 2;
+    if (result != ReadResult::kRead)
+      return Failed(std::wstring(L"cannot read the new settings in ") + source);
+    if (store == ReadResult::kRead && content == current) return 2;
+    std::wstring error;
+    return transaction->held->Replace(content, &error) ? 1 : Failed(error);
+  } catch (...) {
+    return Failed(L"out of memory");
+  }
+}
+
+void tarnexa_end_store_transaction(tarnexa_store_transaction* transaction) { delete transaction; }
+
+size_t tarnexa_last_store_error(wchar_t* buffer, size_t size) {
+  try {
+    return CopyOut(last_store_error, buffer, size);
+  } catch (...) {
+    return 0;
+  }
+}
+
+unsigned long tarnexa_store_write_failures(void) { return tarnexa::StoreWriteFailures(); }
 
 }  // extern "C"

@@ -27,7 +27,10 @@ bool StorePath(std::wstring* path) {
   return platform::GetEnvironment(L"TARNEXA_STORE", path) || QuorvaneFile(L"settings.json", path);
 }
 
-std::wstring LockPathFor(const std::wstring& store_path) { return store_path + L".lock"; }
+std::wstring LockPathFor(const std::wstring& store_path) {
+  std::wstring resolved;
+  return (platform::ResolveFilePath(store_path, &resolved) ? resolved : store_path) + L".lock";
+}
 
 bool DefaultDatabasePath(std::wstring* path) { return QuorvaneFile(L"wan_cache.db", path); }
 

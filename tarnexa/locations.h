@@ -12,7 +12,9 @@ namespace tarnexa {
 // folder.
 bool StorePath(std::wstring* path);
 
-// The lock file that writers of the store at store_path hold: beside it.
+// The lock file that writers of the store at store_path hold: beside the file
+// that the path resolves to, so that a symbolic link to the store and the
+// store itself share one lock.
 std::wstring LockPathFor(const std::wstring& store_path);
 
 // The cache database when the store names none: quorvane/wan_cache.db in

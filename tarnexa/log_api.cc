@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "tarnexa.h"
@@ -53,11 +54,25 @@ SessionTable& Sessions() {
   return table;
 }
 
+// A message that cannot be formatted (the formatter fails, or memory runs out
+// for a huge one) still gives its line, so that no warning goes unseen.
+std::wstring Message(const wchar_t* format, std::va_list args) {
+  std::wstring message;
+  bool formatted = false;
+  try {
+    formatted = tarnexa::FormatMessage(format, args, &message);
+  } catch (const std::bad_alloc&) {
+    formatted = false;
+  }
+  return formatted ? message : tarnexa::UnformattedMessage(format);
+}
+
 bool WriteLine(log_handle handle, const wchar_t* format, std::va_list args) {
-  std::wstring identity, message, path;
-  if (!Sessions().Identity(handle, &identity) || !tarnexa::FormatMessage(format, args, &message) ||
+  std::wstring identity, path;
+  if (format == nullptr || !Sessions().Identity(handle, &identity) ||
       !tarnexa::LogPath(identity.c_str(), &path))
     return false;
+  const std::wstring message = Message(format, args);
   const std::string line =
       tarnexa::ComposeLogLine(std::chrono::system_clock::now(), identity, message);
   const std::wstring directory = tarnexa::ParentDirectory(path);
@@ -85,7 +100,7 @@ int log_deinitialize(log_handle handle) {
   }
 }
 
-// A message longer than kMaxMessageLength is not written (0).
+// A message longer than kMaxMessageLength is cut, with a marker.
 int log_debug_fmt(log_handle handle, const wchar_t* format, ...) {
   if (handle == 0) return 0;
   std::va_list args;

@@ -32,13 +32,38 @@ void CivilFromDays(std::int64_t days, std::int64_t* year, unsigned* month, unsig
   *year = static_cast<std::int64_t>(yoe) + era * 400 + (*month <= 2 ? 1 : 0);
 }
 
+// Cuts before kMaxMessageLength, or one earlier when that would split a
+// surrogate pair (16-bit wide characters).
+void CutLongMessage(std::wstring* message) {
+  const std::size_t length = message->size();
+  if (length <= kMaxMessageLength) return;
+  std::size_t keep = kMaxMessageLength;
+  const auto last = static_cast<std::uint32_t>((*message)[keep - 1]);
+  if (sizeof(wchar_t) == 2 && last >= 0xD800 && last <= 0xDBFF) --keep;
+  message->resize(keep);
+  *message += CutMarker(length);
+}
+
 }  // namespace
+
+std::wstring CutMarker(std::size_t length) {
+  return L" [... cut: " + std::to_wstring(length) + L" characters, the first " +
+         std::to_wstring(kMaxMessageLength) + L" written]";
+}
+
+std::wstring UnformattedMessage(const wchar_t* format) {
+  std::wstring message = format != nullptr ? format : L"";
+  CutLongMessage(&message);
+  return message + L" [the message could not be formatted]";
+}
 
 bool FormatMessage(const wchar_t* format, std::va_list args, std::wstring* message) {
   if (format == nullptr) return false;
   // The formatter reports -1 when the text does not fit; each attempt reads
-  // the arguments anew from a copy.
-  for (std::size_t limit = 256; limit <= kMaxMessageLength; limit *= 2) {
+  // the arguments anew from a copy. A text of any length is formatted whole
+  // first, so that the cut keeps its start.
+  constexpr std::size_t kLargestAttempt = std::size_t{1} << 30;
+  for (std::size_t limit = 256; limit <= kLargestAttempt; limit *= 2) {
     std::vector<wchar_t> buffer(limit + 1);
     std::va_list attempt;
     va_copy(attempt, args);
@@ -46,6 +71,7 @@ bool FormatMessage(const wchar_t* format, std::va_list args, std::wstring* messa
     va_end(attempt);
     if (length >= 0 && static_cast<std::size_t>(length) <= limit) {
       message->assign(buffer.data(), static_cast<std::size_t>(length));
+      CutLongMessage(message);
       return true;
     }
   }

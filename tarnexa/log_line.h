@@ -10,12 +10,21 @@
 
 namespace tarnexa {
 
-// The longest message that a line carries, in wide characters.
+// The longest message that a line carries whole, in wide characters.
 constexpr std::size_t kMaxMessageLength = 1 << 16;
 
-// The text that format makes from args ("%s" takes a wide string). False
-// when the formatter fails or the text is longer than kMaxMessageLength.
+// The text that format makes from args ("%s" takes a wide string). A longer
+// text than kMaxMessageLength is cut there and ends in a marker that says so
+// (CutMarker). False when format is null or the formatter fails at every size.
 bool FormatMessage(const wchar_t* format, std::va_list args, std::wstring* message);
+
+// What follows the kept part of a message of length characters that was cut.
+std::wstring CutMarker(std::size_t length);
+
+// The message for a format that could not be formatted: the format itself,
+// cut as a long message is, and a marker. So that a line is written anyway,
+// and a reader counting lines of a kind does not miss one.
+std::wstring UnformattedMessage(const wchar_t* format);
 
 // The message with every character that could end a line or move the cursor
 // written as an escape: \n, \r, \t, \xHH for the other C0 controls and DEL,

@@ -43,6 +43,16 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content);
 // followed. On failure path is as it was and no new file is left behind.
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content);
 
+// The file that path names with every symbolic link followed, as an absolute
+// path, so that all the names of one store lead to one name. A path whose
+// last component does not exist gets its folder resolved and keeps its name.
+// False when that cannot be told; the caller then falls back to path.
+bool ResolveFilePath(const std::wstring& path, std::wstring* resolved);
+
+// The system's words for the error of the last file operation that failed
+// on this thread (errno, GetLastError()); for messages only.
+std::wstring LastFileErrorText();
+
 // Appends bytes to the file at path with one write, creating the file.
 bool AppendToFile(const std::wstring& path, const std::string& bytes);
 

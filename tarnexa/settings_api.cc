@@ -51,6 +51,7 @@ int cfg_set_wan_acceleration_settings(const wan_acceleration_settings* settings)
                ? 1
                : 0;
   } catch (...) {
+    tarnexa::CountWriteFailure();
     return 0;
   }
 }

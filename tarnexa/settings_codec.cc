@@ -66,6 +66,23 @@ void EncodeSettings(const StoredSettings& settings, Json* document) {
   section[kCacheSizeKey] = settings.max_disk_cache_size_mb;
 }
 
+void ApplyChange(const SettingsChange& change, Json* document) {
+  if (change.enabled || change.database_path || change.protocols || change.max_disk_cache_size_mb) {
+    Json& section = (*document)[kSettingsKey];
+    if (!section.is_object()) section = Json::object();
+    if (change.enabled) section[kEnabledKey] = *change.enabled;
+    if (change.database_path) {
+      if (*change.database_path)
+        section[kPathKey] = ToUtf8(**change.database_path);
+      else
+        section[kPathKey] = nullptr;
+    }
+    if (change.protocols) section[kProtocolsKey] = *change.protocols;
+    if (change.max_disk_cache_size_mb) section[kCacheSizeKey] = *change.max_disk_cache_size_mb;
+  }
+  if (change.components) EncodeComponents(*change.components, document);
+}
+
 bool DecodeComponents(const Json& document, std::vector<int>* components) {
   components->clear();
   const auto it = document.find(kComponentsKey);
@@ -101,6 +118,27 @@ bool IsWellFormedStore(const Json& document) {
   std::vector<int> components;
   return document.is_object() && DecodeSettings(document, &settings) &&
          DecodeComponents(document, &components);
+}
+
+bool WithinNestingLimit(const std::string& text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;  // the escaped character cannot end the string
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxStoreNesting) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
 }
 
 }  // namespace tarnexa

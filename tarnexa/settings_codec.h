@@ -40,12 +40,34 @@ bool DecodeSettings(const Json& document, StoredSettings* settings);
 // Overwrites our four fields and nothing else. document must be an object.
 void EncodeSettings(const StoredSettings& settings, Json* document);
 
+// Some of our fields to change; an empty optional leaves the field as the
+// document holds it, absent included (so a default stays a default).
+struct SettingsChange {
+  std::optional<std::uint32_t> enabled;
+  std::optional<std::optional<std::wstring>> database_path;  // inner empty: null
+  std::optional<std::uint32_t> protocols;
+  std::optional<std::uint32_t> max_disk_cache_size_mb;
+  std::optional<std::vector<int>> components;
+};
+// Writes exactly the changed fields. document must be an object.
+void ApplyChange(const SettingsChange& change, Json* document);
+
 // False when the list is not an array of integers that fit an int.
 bool DecodeComponents(const Json& document, std::vector<int>* components);
 void EncodeComponents(const std::vector<int>& components, Json* document);
 
 // An object whose keys of ours all decode.
 bool IsWellFormedStore(const Json& document);
+
+// How deep the store's arrays and objects may nest. The JSON library parses,
+// copies and destroys a document recursively, so a deeper store could exhaust
+// the stack of whichever process touches it; ours nests two levels.
+constexpr int kMaxStoreNesting = 64;
+
+// True when no '[' or '{' of text (outside strings) opens a level deeper
+// than kMaxStoreNesting. A scan of the bytes only, safe on any input, meant
+// to run before the parser sees text.
+bool WithinNestingLimit(const std::string& text);
 
 }  // namespace tarnexa
 

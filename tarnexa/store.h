@@ -8,15 +8,51 @@
 #define TARNEXA_STORE_H_
 
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "tarnexa/platform.h"
 #include "tarnexa/settings_codec.h"
 
 namespace tarnexa {
 
 // The store's document as the file holds it now; a missing file is an empty
-// object. False when the store cannot be located or read, does not parse, or
-// is not well formed (settings_codec.h).
+// object. False when the store cannot be located or read, nests deeper than
+// kMaxStoreNesting, does not parse, or is not well formed (settings_codec.h).
 bool ReadStore(Json* document);
+
+// The document that text holds, checked as ReadStore checks the file.
+bool ParseStore(const std::string& text, Json* document);
+
+// The store's lock, taken where the environment says the store is when the
+// transaction begins, and held for the life of the object; every read and
+// write through it is of that store.
+class StoreTransaction {
+ public:
+  // Null when the store cannot be located, its folders made or its lock
+  // taken; *error then says which.
+  static std::unique_ptr<StoreTransaction> Begin(std::wstring* error);
+
+  const std::wstring& path() const { return path_; }
+
+  // The store's bytes now.
+  platform::ReadResult Read(std::string* content) const;
+
+  // Replaces the store with content in one step. content must be a store that
+  // ReadStore accepts; otherwise, or when the write fails, false with *error,
+  // and the file is byte for byte as it was.
+  bool Replace(const std::string& content, std::wstring* error);
+  // The same with document as this library prints it.
+  bool Replace(const Json& document, std::wstring* error);
+
+ private:
+  StoreTransaction(std::wstring path, std::unique_ptr<platform::ExclusiveLock> lock)
+      : path_(std::move(path)), lock_(std::move(lock)) {}
+  bool Write(const std::string& content, std::wstring* error);
+
+  std::wstring path_;
+  std::unique_ptr<platform::ExclusiveLock> lock_;
+};
 
 // Reads the store as ReadStore does, under the lock, lets edit change the
 // document and writes the result over the file; the folders above the store
@@ -24,6 +60,13 @@ bool ReadStore(Json* document);
 // leaves a document that is not well formed: the file is then byte for byte
 // as it was.
 bool UpdateStore(const std::function<bool(Json&)>& edit);
+
+// How many writes of the store in this process have failed: every failed
+// UpdateStore, and each write that an entry point gave up on because of an
+// exception (CountWriteFailure). A host that lets a module write the store
+// can tell from it whether every write the module asked for was made.
+unsigned long StoreWriteFailures();
+void CountWriteFailure();
 
 }  // namespace tarnexa
 

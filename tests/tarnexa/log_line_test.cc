@@ -51,9 +51,17 @@ TEST(FormatMessage, GrowsUntilTheTextFitsUpToTheCeiling) {
     ASSERT_TRUE(Format(&out, L"%s", text.c_str())) << length;
     EXPECT_EQ(out, text) << length;
   }
-  const std::wstring too_long(tarnexa::kMaxMessageLength + 1, L'z');
-  std::wstring out;
-  EXPECT_FALSE(Format(&out, L"%s", too_long.c_str()));
+}
+
+TEST(FormatMessage, CutsALongerTextWithAMarker) {
+  for (std::size_t length : {tarnexa::kMaxMessageLength + 1, std::size_t{1} << 20}) {
+    const std::wstring text = std::wstring(tarnexa::kMaxMessageLength, L'a') + L'b' +
+                              std::wstring(length - tarnexa::kMaxMessageLength - 1, L'c');
+    std::wstring out;
+    ASSERT_TRUE(Format(&out, L"%s", text.c_str())) << length;
+    EXPECT_EQ(out, std::wstring(tarnexa::kMaxMessageLength, L'a') + tarnexa::CutMarker(length));
+    EXPECT_NE(out.find(std::to_wstring(length)), std::wstring::npos);
+  }
 }
 
 TEST(FormatMessage, ReadsTheArgumentsAnewOnEveryAttempt) {

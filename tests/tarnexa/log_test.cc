@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tarnexa/log_line.h"
+#include "tarnexa/wide_text.h"
 #include "tarnexa_fixture.h"
 
 namespace tarnexa_test {
@@ -118,18 +119,28 @@ TEST_F(LogTest, HandlesThatAreNotOpenWriteNothing) {
   EXPECT_FALSE(fs::exists(StoreFolder()));
 }
 
-TEST_F(LogTest, NullFormatAndOverlongMessagesWriteNothing) {
+TEST_F(LogTest, NullFormatWritesNothing) {
   const log_handle session = log_initialize(L"QV_CONFIGD");
   EXPECT_EQ(log_debug_fmt(session, nullptr), 0);
-  const std::wstring huge(tarnexa::kMaxMessageLength + 1, L'x');
-  EXPECT_EQ(log_debug_fmt(session, L"%s", huge.c_str()), 0);
+  log_deinitialize(session);
   EXPECT_FALSE(fs::exists(DefaultLog()));
+}
 
+// A reader that counts lines of a kind must find every one, however long.
+TEST_F(LogTest, OverlongMessagesAreCutVisiblyAndStillWritten) {
+  const log_handle session = log_initialize(L"QV_CONFIGD");
   const std::wstring largest(tarnexa::kMaxMessageLength, L'y');
   EXPECT_EQ(log_debug_fmt(session, L"%s", largest.c_str()), 1);
+  const std::wstring huge(tarnexa::kMaxMessageLength + 1, L'x');
+  EXPECT_EQ(log_debug_fmt(session, L"ImportConfig: %s", huge.c_str()), 1);
   log_deinitialize(session);
-  ASSERT_EQ(Lines(DefaultLog()).size(), 1u);
-  EXPECT_EQ(MessageOf(Lines(DefaultLog())[0], "QV_CONFIGD"), std::string(largest.size(), 'y'));
+  const std::vector<std::string> lines = Lines(DefaultLog());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(MessageOf(lines[0], "QV_CONFIGD"), std::string(largest.size(), 'y'));
+  const std::size_t length = huge.size() + 14;  // "ImportConfig: "
+  EXPECT_EQ(MessageOf(lines[1], "QV_CONFIGD"),
+            "ImportConfig: " + std::string(tarnexa::kMaxMessageLength - 14, 'x') +
+                tarnexa::ToUtf8(tarnexa::CutMarker(length)));
 }
 
 struct EscapeCase {

@@ -2,8 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "tarnexa/settings_codec.h"
 #include "tarnexa_admin.h"
 #include "tarnexa_fixture.h"
 
@@ -156,6 +158,34 @@ TEST_F(SettingsTest, DefaultStoreIsInTheConfigurationFolder) {
   EXPECT_TRUE(fs::is_regular_file(dir_ / "config" / "quorvane" / "settings.json"));
 }
 
+// {"x": [[...]]} nesting depth levels deep; open leaves every level unclosed.
+std::string Nested(int depth, bool open = false) {
+  std::string text = "{\"x\": " + std::string(depth - 1, '[');
+  if (!open) text += std::string(depth - 1, ']') + "}";
+  return text;
+}
+
+// Deep enough that a recursive parse, copy or destruction of it could exhaust
+// the stack.
+const std::string kDeepOpen = Nested(100000, true);
+const std::string kDeepClosed = Nested(100000);
+const std::string kOneTooDeep = Nested(tarnexa::kMaxStoreNesting + 1);
+
+TEST_F(SettingsTest, StoresUpToTheNestingLimitAreReadAndKept) {
+  const std::string deepest = Nested(tarnexa::kMaxStoreNesting);
+  // Brackets inside strings, escaped quotes included, are text.
+  const std::string in_strings =
+      R"({"s": ")" + std::string(500, '[') + R"(\"[{", "t": [")" + std::string(500, '{') + R"("]})";
+  for (const std::string& store : {in_strings, deepest}) {
+    WriteStore(store);
+    ASSERT_EQ(Set({0, L"/db", 1, 2}), 1) << store.substr(0, 40);
+    json stored = json::parse(StoreBytes());
+    EXPECT_EQ(stored.at("wan_acceleration").at("database_path"), "/db");
+    stored.erase("wan_acceleration");
+    EXPECT_EQ(stored, json::parse(store));
+  }
+}
+
 // Stores that this library must neither read from nor write over.
 class DamagedStore : public TarnexaTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -193,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"wan_acceleration": {"database_path": ["a"]}})",
                       R"({"wan_acceleration": {"database_path": "a\u0000b"}})",
                       R"({"installed_components": {}})", R"({"installed_components": ["8"]})",
-                      R"({"installed_components": [2147483648]})"));
+                      R"({"installed_components": [2147483648]})", kDeepOpen.c_str(),
+                      kDeepClosed.c_str(), kOneTooDeep.c_str()));
 
 }  // namespace
 }  // namespace tarnexa_test

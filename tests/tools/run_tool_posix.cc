@@ -1,6 +1,9 @@
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -10,10 +13,38 @@
 extern char** environ;
 
 namespace tools_test {
+namespace {
 
-ToolRun RunTool(const std::vector<std::string>& arguments,
-                const std::map<std::string, std::string>& environment,
-                const std::filesystem::path& scratch) {
+// In the child: only async-signal-safe calls until exec.
+[[noreturn]] void Exec(char** argv, char** envp, const char* out, const char* err,
+                       const ToolOptions& options) {
+  const int in_fd = ::open("/dev/null", O_RDONLY);
+  const int out_fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err_fd = ::open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+      ::dup2(err_fd, 2) < 0)
+    ::_exit(127);
+  if (options.file_size_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                       static_cast<rlim_t>(options.file_size_limit)};
+    const rlimit no_core{0, 0};
+    ::signal(SIGXFSZ, options.killed_past_limit ? SIG_DFL : SIG_IGN);  // else EFBIG
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0)
+      ::_exit(127);
+  }
+  if (options.user >= 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.user)) != 0 ||
+       ::setuid(static_cast<uid_t>(options.user)) != 0))
+    ::_exit(127);
+  ::execve(argv[0], argv, envp);
+  ::_exit(127);
+}
+
+}  // namespace
+
+StartedTool StartTool(const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment,
+                      const std::filesystem::path& scratch, const ToolOptions& options) {
   std::vector<std::string> argv_text = {QUORVANE_CONFIG_PATH};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -34,30 +65,36 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const std::string out_path = (scratch / "tool.out").string();
-  const std::string err_path = (scratch / "tool.err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const bool read_out = options.stdout_path.empty();
+  const std::filesystem::path out_path =
+      read_out ? scratch / (options.name + ".out") : std::filesystem::path(options.stdout_path);
+  const std::filesystem::path err_path = scratch / (options.name + ".err");
+  const std::string out = out_path.string(), err = err_path.string();
+  const pid_t pid = ::fork();
+  if (pid == 0) Exec(argv.data(), envp.data(), out.c_str(), err.c_str(), options);
+  return StartedTool(pid, out_path, err_path, read_out);
+}
 
+ToolRun StartedTool::Wait() {
   ToolRun run;
-  if (spawned != 0) {
-    run.err = std::string("cannot start the tool: ") + std::strerror(spawned);
+  if (pid_ < 0) {
+    run.err = std::string("cannot start the tool: ") + std::strerror(errno);
     return run;
   }
   int wait_status = 0;
-  if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status))
-    run.status = WEXITSTATUS(wait_status);
-  run.out = testing_support::ReadBytes(out_path);
-  run.err = testing_support::ReadBytes(err_path);
+  if (::waitpid(pid_, &wait_status, 0) == pid_) {
+    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) run.signal = WTERMSIG(wait_status);
+  }
+  if (read_out_) run.out = testing_support::ReadBytes(out_);
+  run.err = testing_support::ReadBytes(err_);
   return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& arguments,
+                const std::map<std::string, std::string>& environment,
+                const std::filesystem::path& scratch, const ToolOptions& options) {
+  return StartTool(arguments, environment, scratch, options).Wait();
 }
 
 }  // namespace tools_test

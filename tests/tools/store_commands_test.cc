@@ -44,6 +44,18 @@ TEST_F(ShowTest, TextNamesTheProtocols) {
                 store().string() + "\n");
 }
 
+// Stored text cannot drive the terminal or forge a line; --json keeps it exact.
+TEST_F(ShowTest, TextEscapesControlCharactersOfStoredText) {
+  const std::string path =
+      "\x1b]0;owned\x07/srv\nstore                   /forged\r\t\x7f\xc2\x9b|\xe2\x80\xa8|\\x";
+  Set({"database_path=" + path});
+  ToolRun run = Run({"show"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("database_path           \\x1b]0;owned\\x07/srv\\nstore   "
+                                 "                /forged\\r\\t\\x7f\\u009b|\\u2028|\\x\n"));
+  EXPECT_EQ(Show()["database_path"], path);
+}
+
 TEST_F(ShowTest, UnreadableStoreExitsWith2) {
   WriteBytes(store(), "{ not json");
   for (const std::vector<std::string>& arguments :
@@ -81,6 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"database_path=/srv/cache = wan.db", "database_path", "/srv/cache = wan.db"},
         Accepted{"components=8,3", "components", {8, 3}},
         Accepted{"components=", "components", nlohmann::json::array()}));
+
+// The default path is the host's to give: a set of other keys stores none,
+// and a null path stays null.
+TEST_F(ToolTest, SetLeavesTheDefaultPathUnstored) {
+  Set({"max_disk_cache_size_mb=5"});
+  EXPECT_EQ(nlohmann::json::parse(ReadBytes(store())),
+            nlohmann::json::parse(R"({"wan_acceleration": {"max_disk_cache_size_mb": 5}})"));
+  WriteBytes(store(), R"({"wan_acceleration": {"database_path": null, "enabled": 0}})");
+  Set({"protocols=http", "components=8"});
+  const nlohmann::json stored = nlohmann::json::parse(ReadBytes(store()));
+  EXPECT_TRUE(stored["wan_acceleration"]["database_path"].is_null());
+  EXPECT_EQ(stored["wan_acceleration"]["enabled"], 0);
+  EXPECT_EQ(stored["wan_acceleration"]["protocols"], 1);
+}
 
 TEST_F(ToolTest, EmptyDatabasePathGivesBackTheHostsDefault) {
   const nlohmann::json default_path = Show()["database_path"];
@@ -187,6 +213,39 @@ TEST_P(HelpTest, DescribesTheSubcommandAndTheExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Subcommands, HelpTest,
                          ::testing::Values("export", "import", "temp-import", "show", "set"));
+
+// Output that could not be written is a failure, whichever command wrote it.
+class FullOutputTest : public ToolTest,
+                       public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(FullOutputTest, ExitsWith2AndSaysSo) {
+  Set({"max_disk_cache_size_mb=5"});
+  ToolOptions options;
+  options.stdout_path = "/dev/full";
+  ToolRun run = Run(GetParam(), options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("quorvane-config: cannot write to standard output"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, FullOutputTest,
+    ::testing::Values(std::vector<std::string>{"show"}, std::vector<std::string>{"show", "--json"},
+                      std::vector<std::string>{"--help"}, std::vector<std::string>{"set", "--help"},
+                      std::vector<std::string>{"--version"},
+                      std::vector<std::string>{"import", "--dry-run",
+                                               MAVRELON_EXAMPLES_DIR
+                                               "/wan_optimization_bad_values.xml"},
+                      std::vector<std::string>{"import", "--show",
+                                               MAVRELON_EXAMPLES_DIR
+                                               "/quorvane_configuration.xml"}));
+
+TEST_F(ToolTest, CommandsThatPrintNothingDoNotFailOnAFullOutput) {
+  ToolOptions options;
+  options.stdout_path = "/dev/full";
+  ToolRun run = Run({"set", "enabled=0"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Show()["enabled"], 0);
+}
 
 TEST_F(ToolTest, VersionAndTopLevelHelp) {
   ToolRun version = Run({"--version"});

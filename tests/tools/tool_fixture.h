@@ -32,12 +32,14 @@ class ToolTest : public ::testing::Test {
 
   // The store and log come from the environment, as a host sets them; the
   // system's temporary folder is this test's own.
-  ToolRun Run(const std::vector<std::string>& arguments) const {
-    return RunTool(arguments,
-                   {{"TARNEXA_STORE", store().string()},
-                    {"TARNEXA_LOG", log().string()},
-                    {"TMPDIR", temp().string()}},
-                   dir_ / "output");
+  std::map<std::string, std::string> Environment() const {
+    return {{"TARNEXA_STORE", store().string()},
+            {"TARNEXA_LOG", log().string()},
+            {"TMPDIR", temp().string()}};
+  }
+
+  ToolRun Run(const std::vector<std::string>& arguments, const ToolOptions& options = {}) const {
+    return RunTool(arguments, Environment(), dir_ / "output", options);
   }
 
   // A copy of a shipped example in this test's folder.

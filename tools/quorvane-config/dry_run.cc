@@ -2,7 +2,6 @@
 // the log redirected beside it. The real store and log are only read.
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "environment.h"
 #include "log_tail.h"
 #include "report.h"
+#include "scratch.h"
 #include "settings_text.h"
 #include "store.h"
 #include "text.h"
@@ -18,47 +18,6 @@
 namespace quorvane_config {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A new folder under the system's temporary folder, removed with everything
-// in it when the object goes.
-class ScratchFolder {
- public:
-  static std::unique_ptr<ScratchFolder> Create(std::string* error) {
-    std::error_code code;
-    fs::path base = fs::temp_directory_path(code);
-    if (code) {
-      *error = "no temporary folder: " + code.message();
-      return nullptr;
-    }
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      fs::path candidate = base / ("quorvane-config-" + std::to_string(random()));
-      if (fs::create_directory(candidate, code)) {
-        return std::unique_ptr<ScratchFolder>(new ScratchFolder(candidate));
-      }
-      if (code) break;  // not a name clash
-    }
-    *error = "cannot make a folder under " + base.u8string() +
-             (code ? ": " + code.message() : std::string());
-    return nullptr;
-  }
-
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-
-  const fs::path& path() const { return path_; }
-
- private:
-  explicit ScratchFolder(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
-
-}  // namespace
 
 int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);

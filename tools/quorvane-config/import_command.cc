@@ -1,11 +1,14 @@
 // import and temp-import: the module's import entry points, with the log
 // lines that the import wrote and a summary.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "environment.h"
 #include "log_tail.h"
 #include "report.h"
+#include "scratch.h"
 #include "store.h"
 #include "text.h"
 
@@ -23,14 +26,68 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
+// What one import did, as the host saw it.
+struct ImportRun {
+  CallResult call{};
+  std::vector<std::string> messages;
+  unsigned long failed_writes = 0;
+};
+
+// The module runs against a scratch copy of the store, made under the real
+// store's lock, with the real log; the lock is held until the result replaces
+// the store in one step, so a kill, a failed write or a failure of memory at
+// any point leaves the store as it was before or as it is after.
 int Import(const ModuleChoice& choice, const std::string& file, bool temporary, bool show) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
-  LogTail log(LogLocation(kLogIdentity));
-  CallResult call = temporary ? module->AdvancedOp(ToWide(file), kTempImport)
-                              : module->ImportFromXml(ToWide(file));
-  std::vector<std::string> messages = log.NewMessages();
+  const std::string store = StoreLocation();
+  const std::string log_path = LogLocation(kLogIdentity);
+  if (store.empty() || log_path.empty()) {
+    Error("the host library cannot tell where the settings store or its log is");
+    return kNotLoadedOrSaved;
+  }
+  const std::string unchanged =
+      "; nothing was imported, the settings store " + store + " is unchanged";
+  std::string error;
+  std::unique_ptr<ScratchFolder> scratch = ScratchFolder::Create(&error);
+  if (!scratch) {
+    Error("cannot make a scratch copy of the settings store: " + error + unchanged);
+    return kNotLoadedOrSaved;
+  }
+  const std::string scratch_store = (scratch->path() / "store.json").u8string();
+  std::unique_ptr<StoreTransaction> transaction = StoreTransaction::Begin(&error);
+  if (!transaction) {
+    Error("cannot lock the settings store: " + error + unchanged);
+    return kNotLoadedOrSaved;
+  }
+  if (transaction->CopyTo(scratch_store, &error) == StoreTransaction::kFailed) {
+    Error("cannot copy the settings store: " + error + unchanged);
+    return kNotLoadedOrSaved;
+  }
+
+  ImportRun run;
+  {
+    ScopedVariable store_variable("TARNEXA_STORE", scratch_store);
+    ScopedVariable log_variable("TARNEXA_LOG", log_path);
+    if (!store_variable.ok() || !log_variable.ok()) {
+      Error("cannot point the host library at the scratch copy" + unchanged);
+      return kNotLoadedOrSaved;
+    }
+    // The module cannot tell the host that it could not read the store.
+    if (!temporary && !ReadSettings()) {
+      Error("cannot read the settings store " + store + "; nothing was imported, it is unchanged");
+      return kNotLoadedOrSaved;
+    }
+    const unsigned long failures_before = StoreWriteFailures();
+    LogTail log(log_path);
+    run.call = temporary ? module->AdvancedOp(ToWide(file), kTempImport)
+                         : module->ImportFromXml(ToWide(file));
+    run.messages = log.NewMessages();
+    run.failed_writes = StoreWriteFailures() - failures_before;
+  }
+  const CallResult& call = run.call;
+  const std::vector<std::string>& messages = run.messages;
   for (const std::string& message : messages) Note(message);
 
   if (call.result == 2) {
@@ -40,19 +97,38 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     return kNotLoadedOrSaved;
   }
   if (call.result != 0) {
-    Error("the import gave the unknown result " + std::to_string(call.result));
+    Error("the import gave the unknown result " + std::to_string(call.result) +
+          "; the settings store " + store + " is unchanged");
     return kNotLoadedOrSaved;
   }
+  // The module does not look at the results of its writes; the host must.
+  if (run.failed_writes > 0) {
+    Error("the host library could not store the import of " + file + unchanged);
+    return kNotLoadedOrSaved;
+  }
+  const StoreTransaction::Outcome commit = transaction->ReplaceFrom(scratch_store, &error);
+  if (commit == StoreTransaction::kFailed) {
+    Error("cannot write the settings store: " + error + unchanged);
+    return kNotLoadedOrSaved;
+  }
+  transaction.reset();
+  const bool stored = commit == StoreTransaction::kDone;
 
   std::string summary;
   if (temporary) {
-    summary = "temporary import of " + file + ": the settings were neither reset nor changed";
+    summary = "temporary import of " + file + ": " +
+              (stored ? "the settings store " + store + " was changed"
+                      : std::string("the settings were neither reset nor changed"));
   } else if (Contains(messages, kSectionNotFoundLine)) {
     summary = file +
               " has no wan_optimization section under quorvane_configuration; "
-              "nothing was imported";
+              "nothing was imported" +
+              (stored ? "; the settings store " + store + " was changed" : std::string());
   } else {
-    summary = "imported the wan_optimization section of " + file;
+    summary = "imported the wan_optimization section of " + file +
+              (stored ? " into the settings store " + store
+                      : "; the stored settings already matched it, the settings store " + store +
+                            " is unchanged");
   }
   bool warned = call.last_error == kValueWarningError;
   if (warned) {

@@ -19,7 +19,8 @@ const char kExitStatus[] = R"(Exit status:
   1  usage error: an unknown option or subcommand, a missing argument, or a
      bad KEY=VALUE of set (nothing is changed)
   2  a file could not be loaded or saved (the configuration file, or the
-     settings store), or the module could not be loaded
+     settings store: then an import stored nothing), the module could not
+     be loaded, or standard output could not be written
   3  imported, but the module reported value warnings (last-error value 87);
      the warnings are printed on standard error
 
@@ -76,8 +77,11 @@ int Run(int argc, char** argv) {
   CLI::App* importing =
       app.add_subcommand("import",
                          "Apply the wan_optimization section of FILE to the settings store "
-                         "(ImportFromXml). The lines that the import logs go to standard error, "
-                         "then a summary.");
+                         "(ImportFromXml). The module works on a scratch copy, and the store is "
+                         "replaced with the result in one step, under its lock, only when the "
+                         "import succeeded and all of it could be stored. The lines that the "
+                         "import logs go to standard error, then a summary that says what "
+                         "happened to the store.");
   importing->add_option("FILE", args.file, "The host configuration file")->required();
   CLI::Option* dry_run =
       importing->add_flag("--dry-run", args.dry_run,
@@ -89,7 +93,8 @@ int Run(int argc, char** argv) {
   CLI::App* temp_import =
       app.add_subcommand("temp-import",
                          "The temporary import (AdvancedOp \"mxq_temp_import\"): FILE is loaded "
-                         "and walked, the settings are neither reset nor changed.");
+                         "and walked, the settings are neither reset nor changed (on a scratch "
+                         "copy, as an import).");
   temp_import->add_option("FILE", args.file, "The host configuration file")->required();
 
   CLI::App* show =
@@ -107,7 +112,8 @@ int Run(int argc, char** argv) {
                          "protocols=http,cifs,mapi,ftp|none|all|0..15; "
                          "max_disk_cache_size_mb=0..4294967295; database_path=TEXT (empty: no "
                          "path stored, the host's default applies); components=N,N... (empty: "
-                         "none). All are checked before anything is written.");
+                         "none). All are checked first, then written in one step under the "
+                         "store's lock; a key not given keeps what the store holds.");
   set->add_option("KEY=VALUE", args.assignments, "The settings to store")->required();
 
   try {
@@ -149,10 +155,11 @@ int Run(int argc, char** argv) {
 }  // namespace quorvane_config
 
 int main(int argc, char** argv) {
+  int status = quorvane_config::kNotLoadedOrSaved;
   try {
-    return quorvane_config::Run(argc, argv);
+    status = quorvane_config::Run(argc, argv);
   } catch (const std::exception& error) {
     quorvane_config::Error(error.what());
-    return quorvane_config::kNotLoadedOrSaved;
   }
+  return quorvane_config::FinishStandardOutput(status);
 }

@@ -1,23 +1,36 @@
 #include "report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "settings_text.h"
+#include "text.h"
 
 namespace quorvane_config {
 
 const char kSectionNotFoundLine[] = "The mavrelon module configuration was not found.";
 const char kValueWarningPrefix[] = "ImportConfig: ";
 
+namespace {
+
+int output_error = 0;  // errno of the first failed flush of standard output
+
+void FlushOutput() {
+  if (std::fflush(stdout) != 0 && output_error == 0) output_error = errno;
+}
+
+}  // namespace
+
 // Data already printed goes out first, so that a terminal or a pipe holding
 // both streams shows them in the order they were written.
 void Error(const std::string& message) {
-  std::fflush(stdout);
+  FlushOutput();
   std::fprintf(stderr, "quorvane-config: %s\n", message.c_str());
 }
 
 void Note(const std::string& message) {
-  std::fflush(stdout);
+  FlushOutput();
   std::fprintf(stderr, "%s\n", message.c_str());
 }
 
@@ -39,8 +52,24 @@ int PrintStoredSettings() {
   for (const SettingsField& field : kSettingsFields)
     std::printf("%-24s%s\n", field.key, field.text(*settings).c_str());
   std::printf("%-24s%s\n", "components", ComponentsText(*components).c_str());
-  std::printf("%-24s%s\n", "store", StoreLocation().c_str());
+  std::printf("%-24s%s\n", "store", EscapeControls(StoreLocation()).c_str());
   return kSuccess;
+}
+
+int FinishStandardOutput(int status) {
+  // Output that never arrived is a failure even after the work succeeded; a
+  // full disk or a closed pipe shows only when the buffer is flushed.
+  FlushOutput();
+  int error = output_error;
+  bool failed = error != 0 || std::ferror(stdout) != 0;
+  if (std::fclose(stdout) != 0) {
+    failed = true;
+    if (error == 0) error = errno;
+  }
+  if (!failed) return status;
+  std::fprintf(stderr, "quorvane-config: cannot write to standard output%s%s\n",
+               error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+  return status == kSuccess || status == kValueWarnings ? kNotLoadedOrSaved : status;
 }
 
 int CountValueWarnings(const std::vector<std::string>& messages) {

@@ -17,6 +17,11 @@ void Error(const std::string& message);
 // A plain line on standard error.
 void Note(const std::string& message);
 
+// Flushes and closes standard output; when anything written to it was lost,
+// says so on standard error and gives kNotLoadedOrSaved in place of a
+// success, else status.
+int FinishStandardOutput(int status);
+
 // The module chosen, or null after an error that names the path.
 std::unique_ptr<ConfigModule> LoadModule(const ModuleChoice& choice);
 

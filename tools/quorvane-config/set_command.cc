@@ -15,18 +15,7 @@ namespace quorvane_config {
 
 namespace {
 
-// What the assignments ask for; an empty optional leaves that field alone.
-struct Changes {
-  std::optional<std::uint32_t> enabled;
-  std::optional<std::uint32_t> protocols;
-  std::optional<std::uint32_t> max_disk_cache_size_mb;
-  std::optional<std::optional<std::string>> database_path;  // inner: null path
-  std::optional<std::vector<int>> components;
-
-  bool touches_settings() const {
-    return enabled || protocols || max_disk_cache_size_mb || database_path;
-  }
-};
+using Changes = SettingsChanges;
 
 const char kKnownKeys[] = "enabled, protocols, max_disk_cache_size_mb, database_path, components";
 
@@ -79,26 +68,12 @@ int RunSet(const std::vector<std::string>& assignments) {
     }
   }
 
+  // One write under the store's lock: a parallel set of another key is
+  // neither lost nor half-applied.
   std::string store = StoreLocation();
-  if (changes.touches_settings()) {
-    std::optional<Settings> settings = ReadSettings();
-    if (!settings) {
-      Error("cannot read the settings store " + store + "; nothing was changed");
-      return kNotLoadedOrSaved;
-    }
-    if (changes.enabled) settings->enabled = *changes.enabled;
-    if (changes.protocols) settings->protocols = *changes.protocols;
-    if (changes.max_disk_cache_size_mb)
-      settings->max_disk_cache_size_mb = *changes.max_disk_cache_size_mb;
-    if (changes.database_path) settings->database_path = *changes.database_path;
-    if (!WriteSettings(*settings)) {
-      Error("cannot write the settings store " + store + "; nothing was changed");
-      return kNotLoadedOrSaved;
-    }
-  }
-  if (changes.components && !WriteComponents(*changes.components)) {
-    Error("cannot write the installed components to " + store +
-          (changes.touches_settings() ? "; the other settings were stored" : ""));
+  if (!WriteChanges(changes)) {
+    Error(std::string(ReadSettings() ? "cannot write" : "cannot read") + " the settings store " +
+          store + "; nothing was changed");
     return kNotLoadedOrSaved;
   }
   Note("stored " + std::to_string(assignments.size()) + " setting" +

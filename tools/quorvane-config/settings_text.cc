@@ -65,7 +65,7 @@ std::string ProtocolsText(std::uint32_t protocols) {
 std::string DatabasePathText(const std::optional<std::string>& path) {
   if (!path) return "(none)";
   if (path->empty()) return "\"\"";
-  return *path;
+  return EscapeControls(*path);
 }
 
 std::string ComponentsText(const std::vector<int>& components) {

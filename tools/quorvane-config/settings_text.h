@@ -24,7 +24,8 @@ constexpr std::uint32_t kAllProtocols = 15;
 std::vector<std::string> ProtocolList(std::uint32_t protocols);
 
 // Display forms: "on (1)", "http, ftp (9)", "none (0)", "(none)" for a null
-// path, "\"\"" for an empty one.
+// path, "\"\"" for an empty one, any other path with its control characters
+// escaped (EscapeControls).
 std::string EnabledText(std::uint32_t enabled);
 std::string ProtocolsText(std::uint32_t protocols);
 std::string DatabasePathText(const std::optional<std::string>& path);

@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include <memory>
 #include <vector>
 
 #include "tarnexa.h"
@@ -20,18 +21,6 @@ std::optional<Settings> ReadSettings() {
   return settings;
 }
 
-bool WriteSettings(const Settings& settings) {
-  std::wstring path;
-  if (settings.database_path) path = ToWide(*settings.database_path);
-  wan_acceleration_settings record{};
-  record.enabled = settings.enabled;
-  record.protocols = settings.protocols;
-  record.max_disk_cache_size_mb = settings.max_disk_cache_size_mb;
-  // The record only borrows the text; the host copies what it keeps.
-  record.database_path = settings.database_path ? &path[0] : nullptr;
-  return cfg_set_wan_acceleration_settings(&record) != 0;
-}
-
 std::optional<std::vector<int>> ReadComponents() {
   std::vector<int> components(16);
   for (;;) {
@@ -46,10 +35,78 @@ std::optional<std::vector<int>> ReadComponents() {
   }
 }
 
-bool WriteComponents(const std::vector<int>& components) {
-  return tarnexa_set_installed_components(components.data(), static_cast<int>(components.size())) !=
-         0;
+bool WriteChanges(const SettingsChanges& changes) {
+  tarnexa_settings_change change{};
+  std::wstring path;
+  if (changes.enabled) {
+    change.fields |= TARNEXA_CHANGE_ENABLED;
+    change.enabled = *changes.enabled;
+  }
+  if (changes.protocols) {
+    change.fields |= TARNEXA_CHANGE_PROTOCOLS;
+    change.protocols = *changes.protocols;
+  }
+  if (changes.max_disk_cache_size_mb) {
+    change.fields |= TARNEXA_CHANGE_MAX_DISK_CACHE_SIZE_MB;
+    change.max_disk_cache_size_mb = *changes.max_disk_cache_size_mb;
+  }
+  if (changes.database_path) {
+    change.fields |= TARNEXA_CHANGE_DATABASE_PATH;
+    if (*changes.database_path) {
+      path = ToWide(**changes.database_path);
+      change.database_path = path.c_str();
+    }
+  }
+  if (changes.components) {
+    change.fields |= TARNEXA_CHANGE_COMPONENTS;
+    change.components = changes.components->data();
+    change.component_count = static_cast<int>(changes.components->size());
+  }
+  return tarnexa_change_settings(&change) != 0;
 }
+
+namespace {
+
+std::string LastStoreError() {
+  size_t needed = tarnexa_last_store_error(nullptr, 0);
+  if (needed == 0) return "unknown error";
+  std::vector<wchar_t> buffer(needed);
+  if (tarnexa_last_store_error(buffer.data(), buffer.size()) == 0) return "unknown error";
+  buffer.back() = L'\0';
+  std::string text = ToUtf8(buffer.data());
+  return text.empty() ? "unknown error" : text;
+}
+
+StoreTransaction::Outcome OutcomeOf(int result, std::string* error) {
+  if (result == 1) return StoreTransaction::kDone;
+  if (result == 2) return StoreTransaction::kNothingToDo;
+  *error = LastStoreError();
+  return StoreTransaction::kFailed;
+}
+
+}  // namespace
+
+std::unique_ptr<StoreTransaction> StoreTransaction::Begin(std::string* error) {
+  tarnexa_store_transaction* held = tarnexa_begin_store_transaction();
+  if (held == nullptr) {
+    *error = LastStoreError();
+    return nullptr;
+  }
+  return std::unique_ptr<StoreTransaction>(new StoreTransaction(held));
+}
+
+StoreTransaction::~StoreTransaction() { tarnexa_end_store_transaction(held_); }
+
+StoreTransaction::Outcome StoreTransaction::CopyTo(const std::string& path, std::string* error) {
+  return OutcomeOf(tarnexa_copy_store_to(held_, ToWide(path).c_str()), error);
+}
+
+StoreTransaction::Outcome StoreTransaction::ReplaceFrom(const std::string& path,
+                                                        std::string* error) {
+  return OutcomeOf(tarnexa_replace_store_from(held_, ToWide(path).c_str()), error);
+}
+
+unsigned long StoreWriteFailures() { return tarnexa_store_write_failures(); }
 
 namespace {
 

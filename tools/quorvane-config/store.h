@@ -4,9 +4,12 @@
 #define QUORVANE_CONFIG_STORE_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct tarnexa_store_transaction;
 
 namespace quorvane_config {
 
@@ -27,11 +30,49 @@ struct Settings {
 
 // Empty optional when the host cannot give the settings (an unreadable store).
 std::optional<Settings> ReadSettings();
-bool WriteSettings(const Settings& settings);
 
 // Empty optional when the store cannot be read.
 std::optional<std::vector<int>> ReadComponents();
-bool WriteComponents(const std::vector<int>& components);
+
+// What set changes; an empty optional leaves that field as the store holds
+// it (a default stays a default).
+struct SettingsChanges {
+  std::optional<std::uint32_t> enabled;
+  std::optional<std::uint32_t> protocols;
+  std::optional<std::uint32_t> max_disk_cache_size_mb;
+  std::optional<std::optional<std::string>> database_path;  // inner: null path
+  std::optional<std::vector<int>> components;
+};
+
+// All of changes in one locked read-modify-write of the store.
+bool WriteChanges(const SettingsChanges& changes);
+
+// The store held under its lock from Begin to the object's end, for an
+// import that runs against a scratch copy and commits the result in one
+// step (tarnexa_admin.h).
+class StoreTransaction {
+ public:
+  enum Outcome { kFailed, kDone, kNothingToDo };
+
+  // Null when the lock cannot be taken; *error then says why.
+  static std::unique_ptr<StoreTransaction> Begin(std::string* error);
+  StoreTransaction(const StoreTransaction&) = delete;
+  StoreTransaction& operator=(const StoreTransaction&) = delete;
+  ~StoreTransaction();
+
+  // kNothingToDo: the store has no file, so neither has the copy.
+  Outcome CopyTo(const std::string& path, std::string* error);
+  // kNothingToDo: the file at path holds what the store holds.
+  Outcome ReplaceFrom(const std::string& path, std::string* error);
+
+ private:
+  explicit StoreTransaction(::tarnexa_store_transaction* held) : held_(held) {}
+  ::tarnexa_store_transaction* held_;
+};
+
+// How many writes of the store the host library has seen fail in this
+// process; a rise across an import means the import was not stored whole.
+unsigned long StoreWriteFailures();
 
 // Where the host library keeps the store, and the log of an identity, right
 // now. Empty when it cannot tell.

@@ -11,6 +11,13 @@ namespace quorvane_config {
 std::wstring ToWide(const std::string& text);
 std::string ToUtf8(const wchar_t* text);
 
+// Stored text made safe to print for a person: every character that could end
+// a line or drive a terminal written as an escape, as the host's log writes
+// them: \n, \r, \t, \xHH for the other C0 controls and DEL, \u00HH for the
+// C1 controls, \u2028 and \u2029. Everything else, backslashes included,
+// stays as it is.
+std::string EscapeControls(const std::string& text);
+
 // ASCII letters only: keys and names of the tool are ASCII.
 std::string AsciiLower(std::string text);
 

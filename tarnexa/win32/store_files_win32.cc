@@ -1,0 +1,75 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "tarnexa/platform.h"
+
+namespace tarnexa::platform {
+namespace {
+
+// The final path of what handle has open, without the "\\?\" that
+// GetFinalPathNameByHandleW puts before it.
+bool FinalPath(HANDLE handle, std::wstring* path) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(
+        handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) return false;
+    if (length < buffer.size()) {
+      path->assign(buffer.data(), length);
+      break;
+    }
+    buffer.resize(length + 1);
+  }
+  if (path->rfind(L"\\\\?\\UNC\\", 0) == 0)
+    path->replace(0, 8, L"\\\\");
+  else if (path->rfind(L"\\\\?\\", 0) == 0)
+    path->erase(0, 4);
+  return true;
+}
+
+// Opens a file or folder for nothing but asking about it.
+bool FinalPathOf(const std::wstring& path, std::wstring* resolved) {
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool ok = FinalPath(handle, resolved);
+  ::CloseHandle(handle);
+  return ok;
+}
+
+}  // namespace
+
+bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
+  if (path.empty()) return false;
+  if (FinalPathOf(path, resolved)) return true;
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) return false;
+  const std::size_t separator = path.find_last_of(L"\\/");
+  const std::wstring folder =
+      separator == std::wstring::npos ? L"." : path.substr(0, separator + 1);
+  const std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
+  if (name.empty() || name.find(L':') != std::wstring::npos || !FinalPathOf(folder, resolved))
+    return false;
+  if (resolved->empty() || (resolved->back() != L'\\' && resolved->back() != L'/'))
+    *resolved += L'\\';
+  *resolved += name;
+  return true;
+}
+
+std::wstring LastFileErrorText() {
+  const DWORD error = ::GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length > 0 ? std::wstring(text, length) : std::wstring();
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L' ' || message.back() == L'.'))
+    message.pop_back();
+  return message.empty() ? L"error " + std::to_wstring(error) : message;
+}
+
+}  // namespace tarnexa::platform

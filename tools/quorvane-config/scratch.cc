@@ -1,0 +1,41 @@
+#include "scratch.h"
+
+#include <random>
+#include <system_error>
+
+namespace quorvane_config {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
+  std::error_code code;
+  fs::path base = fs::temp_directory_path(code);
+  if (code) {
+    *error = "no temporary folder: " + code.message();
+    return nullptr;
+  }
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = base / ("quorvane-config-" + std::to_string(random()));
+    if (fs::create_directory(candidate, code)) {
+      auto folder = std::unique_ptr<ScratchFolder>(new ScratchFolder(candidate));
+      // The copy of the store is no one else's to read.
+      fs::permissions(candidate, fs::perms::owner_all, code);
+      if (!code) return folder;
+      *error = "cannot restrict " + candidate.u8string() + ": " + code.message();
+      return nullptr;
+    }
+    if (code) break;  // not a name clash
+  }
+  *error = "cannot make a folder under " + base.u8string() +
+           (code ? ": " + code.message() : std::string());
+  return nullptr;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+}  // namespace quorvane_config
