@@ -9,6 +9,8 @@
 
 #include "commands.h"
 #include "environment.h"
+#include "findings.h"
+#include "json_output.h"
 #include "log_tail.h"
 #include "report.h"
 #include "settings_text.h"
@@ -86,6 +88,11 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
     }
   }
 
+  // What a person would not expect, from reading the file as the module does.
+  FileCheck check = CheckConfigFile(file, ContextFromStore());
+  if (JsonOutput()) JsonReport()["dry_run"] = true;
+  ReportFindings(file, check, stderr);
+
   std::optional<Settings> before;
   std::optional<Settings> after;
   CallResult call{};
@@ -109,6 +116,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   }
 
   for (const std::string& message : messages) Note(message);
+  AddModuleCall(call.result, call.last_error, messages);
   if (call.result == 2) {
     Error("could not load " + file +
           " (missing, unreadable, or not well-formed XML); an import would "
@@ -121,12 +129,19 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
     return kNotLoadedOrSaved;
   }
 
+  if (JsonOutput()) {
+    JsonReport()["changes"] = ChangesJson(*before, *after);
+    JsonReport()["changed"] = false;
+    JsonReport()["would_change"] = !(*before == *after);
+    JsonReport()["settings"] = SettingsJson(*after);
+  }
   int changes = 0;
   for (const SettingsField& field : kSettingsFields) {
     std::string old_text = field.text(*before);
     std::string new_text = field.text(*after);
     if (old_text == new_text) continue;
-    std::printf("%s: %s \u2192 %s\n", field.key, old_text.c_str(), new_text.c_str());
+    if (!JsonOutput())
+      std::printf("%s: %s \u2192 %s\n", field.key, old_text.c_str(), new_text.c_str());
     ++changes;
   }
   bool warned = call.last_error == kValueWarningError;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "json_output.h"
 #include "log_tail.h"
 #include "report.h"
 #include "store.h"
@@ -27,11 +28,21 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
+  std::optional<Settings> before = ReadSettings();
   LogTail log(LogLocation(kLogIdentity));
   CallResult call = temporary ? module->AdvancedOp(ToWide(file), kTempImport)
                               : module->ImportFromXml(ToWide(file));
   std::vector<std::string> messages = log.NewMessages();
   for (const std::string& message : messages) Note(message);
+  AddModuleCall(call.result, call.last_error, messages);
+  if (JsonOutput()) {
+    std::optional<Settings> after = ReadSettings();
+    JsonReport()["dry_run"] = false;
+    JsonReport()["loaded"] = call.result == 0;
+    JsonReport()["changes"] = before && after ? ChangesJson(*before, *after) : nlohmann::json();
+    JsonReport()["changed"] = before && after && !(*before == *after);
+    JsonReport()["settings"] = after ? SettingsJson(*after) : nlohmann::json();
+  }
 
   if (call.result == 2) {
     Error("could not load " + file +
@@ -63,7 +74,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   }
   Note(summary);
 
-  if (show) {
+  if (show && !JsonOutput()) {
     int status = PrintStoredSettings();
     if (status != kSuccess) return status;
   }

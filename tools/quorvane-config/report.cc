@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "json_output.h"
 #include "settings_text.h"
 
 namespace quorvane_config {
@@ -14,6 +15,7 @@ const char kValueWarningPrefix[] = "ImportConfig: ";
 void Error(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "quorvane-config: %s\n", message.c_str());
+  AddJsonError(message);
 }
 
 void Note(const std::string& message) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "json_output.h"
 #include "report.h"
 #include "settings_text.h"
 #include "store.h"
@@ -27,8 +28,6 @@ struct Changes {
     return enabled || protocols || max_disk_cache_size_mb || database_path;
   }
 };
-
-const char kKnownKeys[] = "enabled, protocols, max_disk_cache_size_mb, database_path, components";
 
 // Fills changes from one KEY=VALUE, or says what is wrong with it.
 std::optional<std::string> Take(const std::string& assignment, Changes* changes,
@@ -62,7 +61,7 @@ std::optional<std::string> Take(const std::string& assignment, Changes* changes,
     if (!(changes->components = ParseComponents(value)))
       return bad("component numbers 0..2147483647 separated by commas, or nothing");
   } else {
-    return "unknown key '" + key + "' (known: " + kKnownKeys + ")";
+    return UnknownKeyMessage(key);
   }
   return std::nullopt;
 }
@@ -80,6 +79,7 @@ int RunSet(const std::vector<std::string>& assignments) {
   }
 
   std::string store = StoreLocation();
+  std::optional<Settings> before = JsonOutput() ? ReadSettings() : std::nullopt;
   if (changes.touches_settings()) {
     std::optional<Settings> settings = ReadSettings();
     if (!settings) {
@@ -100,6 +100,12 @@ int RunSet(const std::vector<std::string>& assignments) {
     Error("cannot write the installed components to " + store +
           (changes.touches_settings() ? "; the other settings were stored" : ""));
     return kNotLoadedOrSaved;
+  }
+  if (JsonOutput()) {
+    std::optional<Settings> after = ReadSettings();
+    JsonReport()["changes"] = before && after ? ChangesJson(*before, *after) : nlohmann::json();
+    JsonReport()["changed"] = !before || !after || !(*before == *after) || changes.components;
+    JsonReport()["settings"] = after ? SettingsJson(*after) : nlohmann::json();
   }
   Note("stored " + std::to_string(assignments.size()) + " setting" +
        (assignments.size() == 1 ? "" : "s") + " in " + store);
