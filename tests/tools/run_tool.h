@@ -17,10 +17,11 @@ struct ToolRun {
 };
 
 // The process gets this test's environment without any TARNEXA_ variable,
-// plus environment. Its output is kept in files under scratch.
+// plus environment. Its output is kept in files under scratch; its standard
+// input is standard_input when given, else empty.
 ToolRun RunTool(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment,
-                const std::filesystem::path& scratch);
+                const std::filesystem::path& scratch, const std::string* standard_input = nullptr);
 
 }  // namespace tools_test
 

@@ -13,7 +13,7 @@ namespace tools_test {
 
 ToolRun RunTool(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment,
-                const std::filesystem::path& scratch) {
+                const std::filesystem::path& scratch, const std::string* standard_input) {
   std::vector<std::string> argv_text = {QUORVANE_CONFIG_PATH};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -38,7 +38,10 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   const std::string err_path = (scratch / "tool.err").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string in_path = (scratch / "tool.in").string();
+  if (standard_input != nullptr) testing_support::WriteBytes(in_path, *standard_input);
+  posix_spawn_file_actions_addopen(
+      &actions, 0, standard_input != nullptr ? in_path.c_str() : "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

@@ -12,6 +12,7 @@ namespace quorvane_config {
 namespace {
 
 const char kPrefix[] = "quorvane-config: ";
+const char kUsageHint[] = "run 'quorvane-config --help' for the commands, or 'COMMAND --help'";
 
 std::vector<CLI::App*> Subcommands(const CLI::App& app) {
   return const_cast<CLI::App&>(app).get_subcommands([](CLI::App*) { return true; });
@@ -56,7 +57,7 @@ std::optional<std::string> UnknownSubcommand(const CLI::App& app,
     for (const std::string& name : names) {
       if (name == word) return std::nullopt;
     }
-    return UnknownCommandMessage(app, word);
+    return UnknownCommandMessage(app, word) + "\n" + kPrefix + kUsageHint;
   }
   return std::nullopt;
 }
@@ -83,21 +84,23 @@ std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
     }
   }
   if (out.empty()) out = kPrefix + what + "\n";
-  return out + kPrefix + "run 'quorvane-config help' for the commands and their options\n";
+  return out + kPrefix + kUsageHint + "\n";
 }
 
 int PrintHelp(CLI::App& app, const std::string& topic) {
   if (topic.empty()) {
-    std::cout << app.help();
+    // help() of an app with a chosen subcommand describes that subcommand.
+    std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
     return std::cout.good() ? kSuccess : kNotLoadedOrSaved;
   }
   for (CLI::App* sub : Subcommands(app)) {
     if (sub->get_name() == topic) {
-      std::cout << sub->help();
+      std::cout << sub->help(app.get_name());
       return std::cout.good() ? kSuccess : kNotLoadedOrSaved;
     }
   }
   Error(UnknownCommandMessage(app, topic));
+  Error(kUsageHint);
   return kUsageError;
 }
 
