@@ -140,6 +140,14 @@ TEST_F(GetTest, SetOfWhatGetPrintsChangesNothingForEveryKey) {
     EXPECT_EQ(ReadBytes(store()), before);
   }
   EXPECT_EQ(Run({"get", "protocols"}).out, "9\n");
+
+  // No stored path: the host's default applies, and stays the default.
+  Set({"database_path="});
+  before = ReadBytes(store());
+  ToolRun path = Run({"get", "database_path"});
+  EXPECT_EQ(path.out, "\n");
+  Set({"database_path=" + path.out.substr(0, path.out.size() - 1)});
+  EXPECT_EQ(ReadBytes(store()), before);
   ToolRun unknown = Run({"get", "protocol"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_THAT(unknown.err, HasSubstr("did you mean 'protocols'?"));
@@ -212,6 +220,26 @@ TEST_F(MessagesTest, HelpAndHelpCommand) {
   ToolRun check = Run({"help", "check"});
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.out, Run({"check", "--help"}).out);
+}
+
+}  // namespace
+}  // namespace tools_test
+
+namespace tools_test {
+namespace {
+
+using ShowDefaultsTest = ToolTest;
+
+TEST_F(ShowDefaultsTest, MarksTheValuesThatTheStoreDoesNotHold) {
+  EXPECT_EQ(Show()["defaults"], nlohmann::json({"components", "database_path", "enabled",
+                                                "max_disk_cache_size_mb", "protocols"}));
+  EXPECT_THAT(Run({"show"}).out, HasSubstr("max_disk_cache_size_mb  1024  (host default)\n"));
+
+  Set({"max_disk_cache_size_mb=9", "database_path=", "components=8"});
+  EXPECT_EQ(Show()["defaults"], nlohmann::json({"database_path"}));
+  std::string text = Run({"show"}).out;
+  EXPECT_THAT(text, HasSubstr("max_disk_cache_size_mb  9\n"));
+  EXPECT_THAT(text, HasSubstr("(host default)\ncomponents"));
 }
 
 }  // namespace

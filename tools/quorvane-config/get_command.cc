@@ -8,6 +8,7 @@
 #include "report.h"
 #include "settings_text.h"
 #include "store.h"
+#include "store_defaults.h"
 
 namespace quorvane_config {
 
@@ -46,6 +47,10 @@ int RunGet(const std::string& key) {
     value = *components;
   } else {
     value = SettingsJson(*settings)[key];
+    // The host fills in its default for a path that the store does not
+    // hold; set stores that as nothing after the '='.
+    std::optional<std::set<std::string>> defaulted = DefaultedKeys();
+    if (key == "database_path" && defaulted && defaulted->count(key)) value = nullptr;
     // A null path reads back as nothing after the '=', which set stores as null.
     text = value.is_string() ? value.get<std::string>() : value.is_null() ? "" : value.dump();
   }

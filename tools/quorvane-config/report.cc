@@ -4,6 +4,7 @@
 
 #include "json_output.h"
 #include "settings_text.h"
+#include "store_defaults.h"
 
 namespace quorvane_config {
 
@@ -38,9 +39,11 @@ int PrintStoredSettings() {
     Error("cannot read the settings store " + StoreLocation());
     return kNotLoadedOrSaved;
   }
+  std::set<std::string> defaulted = DefaultedKeys().value_or(std::set<std::string>());
+  auto mark = [&](const char* key) { return defaulted.count(key) ? "  (host default)" : ""; };
   for (const SettingsField& field : kSettingsFields)
-    std::printf("%-24s%s\n", field.key, field.text(*settings).c_str());
-  std::printf("%-24s%s\n", "components", ComponentsText(*components).c_str());
+    std::printf("%-24s%s%s\n", field.key, field.text(*settings).c_str(), mark(field.key));
+  std::printf("%-24s%s%s\n", "components", ComponentsText(*components).c_str(), mark("components"));
   std::printf("%-24s%s\n", "store", StoreLocation().c_str());
   return kSuccess;
 }
