@@ -244,3 +244,42 @@ TEST_F(ShowDefaultsTest, MarksTheValuesThatTheStoreDoesNotHold) {
 
 }  // namespace
 }  // namespace tools_test
+
+namespace tools_test {
+namespace {
+
+using UndoTest = ToolTest;
+
+TEST_F(UndoTest, ImportThenUndoLeavesTheStoreByteIdentical) {
+  Set({"max_disk_cache_size_mb=5", "database_path=/db"});
+  std::string before = ReadBytes(store());
+  fs::path bad = Example("wan_optimization_bad_values.xml");
+  ASSERT_EQ(Run({"import", bad.string()}).status, 3);
+  std::string imported = ReadBytes(store());
+  ASSERT_NE(imported, before);
+
+  ToolRun dry = Run({"undo", "--dry-run", "--json"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(Json(dry)["changes"][2],
+            nlohmann::json({{"key", "max_disk_cache_size_mb"}, {"old", 2048}, {"new", 5}}));
+  EXPECT_EQ(ReadBytes(store()), imported);
+
+  ToolRun undo = Run({"undo"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_THAT(undo.out, HasSubstr("max_disk_cache_size_mb: 2048 \u2192 5\n"));
+  EXPECT_EQ(ReadBytes(store()), before);
+  // A second undo takes the first back.
+  EXPECT_EQ(Run({"undo"}).status, 0);
+  EXPECT_EQ(ReadBytes(store()), imported);
+}
+
+TEST_F(UndoTest, UndoOfTheFirstChangeRemovesTheStoreAgain) {
+  EXPECT_EQ(Run({"undo"}).status, 2);
+  Set({"enabled=0"});
+  ASSERT_TRUE(fs::exists(store()));
+  EXPECT_EQ(Run({"undo"}).status, 0);
+  EXPECT_FALSE(fs::exists(store()));
+}
+
+}  // namespace
+}  // namespace tools_test

@@ -29,6 +29,7 @@ int RunShow(bool json);
 int RunSet(const std::vector<std::string>& assignments);
 int RunCheck(const std::string& file);
 int RunGet(const std::string& key);
+int RunUndo(bool dry_run);
 // export --replace FILE, export - and export --into FILE -.
 int RunExportReplacing(const ModuleChoice& module, const std::string& file, bool replace,
                        const std::string& into);

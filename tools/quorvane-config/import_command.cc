@@ -9,6 +9,7 @@
 #include "report.h"
 #include "store.h"
 #include "text.h"
+#include "undo_command.h"
 
 namespace quorvane_config {
 
@@ -29,6 +30,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   if (!module) return kNotLoadedOrSaved;
 
   std::optional<Settings> before = ReadSettings();
+  if (!temporary) KeepBackupOfStore();
   LogTail log(LogLocation(kLogIdentity));
   CallResult call = temporary ? module->AdvancedOp(ToWide(file), kTempImport)
                               : module->ImportFromXml(ToWide(file));

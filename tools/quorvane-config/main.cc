@@ -154,6 +154,14 @@ int Run(int argc, char** argv) {
   set->add_option("KEY=VALUE", args.assignments, "The settings to store")->required();
   set->add_flag("--json", args.json, kJsonHelp);
 
+  CLI::App* undo = app.add_subcommand(
+      "undo",
+      "Put the settings store back as it was before the last import or set of this tool "
+      "(kept in a backup beside it), and print what that changes back. A second undo takes "
+      "the first one back.");
+  undo->add_flag("--dry-run", args.dry_run, "Only print what undo would change back");
+  undo->add_flag("--json", args.json, kJsonHelp);
+
   CLI::App* help = app.add_subcommand("help", "Print the help of quorvane-config or of COMMAND.");
   help->add_option("COMMAND", args.help_topic, "A subcommand");
 
@@ -192,12 +200,15 @@ int Run(int argc, char** argv) {
   if (*show) return RunShow(args.json);
   CLI::App* chosen = app.get_subcommands().front();
   if (args.json) {
-    StartJsonOutput(chosen == importing && args.dry_run ? "import --dry-run" : chosen->get_name());
+    StartJsonOutput(chosen == importing && args.dry_run ? "import --dry-run"
+                    : chosen == undo && args.dry_run    ? "undo --dry-run"
+                                                        : chosen->get_name());
     if (!args.file.empty()) JsonReport()["file"] = args.file;
   }
   return FinishJsonOutput([&]() -> int {
     if (*check) return RunCheck(args.file);
     if (*get) return RunGet(args.key);
+    if (*undo) return RunUndo(args.dry_run);
     if (*set) return RunSet(args.assignments);
     if (*exporting) {
       if (!args.into.empty() && !IsStandardStream(args.file)) {

@@ -11,6 +11,7 @@
 #include "report.h"
 #include "settings_text.h"
 #include "store.h"
+#include "undo_command.h"
 
 namespace quorvane_config {
 
@@ -80,6 +81,7 @@ int RunSet(const std::vector<std::string>& assignments) {
 
   std::string store = StoreLocation();
   std::optional<Settings> before = JsonOutput() ? ReadSettings() : std::nullopt;
+  KeepBackupOfStore();
   if (changes.touches_settings()) {
     std::optional<Settings> settings = ReadSettings();
     if (!settings) {
