@@ -17,7 +17,7 @@ native() {
 echo "== native tests (ASan, UBSan)"
 native || failed+=(native)
 
-for leg in scripts/test-windows.sh scripts/test-fuzz.sh scripts/test-tidy.sh; do
+for leg in scripts/test-windows.sh scripts/test-fuzz.sh scripts/test-tidy.sh scripts/test-ansible.sh; do
   if [ -x "$leg" ]; then
     echo "== $leg"
     "$leg" || failed+=("$leg")
