@@ -61,7 +61,7 @@ std::string PreparedText(const std::string& bytes, bool* cut_at_zero) {
 
 void LineAndColumn(const std::string& text, std::size_t offset, int* line, int* column) {
   offset = std::min(offset, text.size());
-  *line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
+  *line = 1 + static_cast<int>(std::count(text.data(), text.data() + offset, '\n'));
   std::string::size_type newline = offset == 0 ? std::string::npos : text.rfind('\n', offset - 1);
   *column = 1 + static_cast<int>(newline == std::string::npos ? offset : offset - newline - 1);
 }

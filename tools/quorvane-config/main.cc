@@ -24,7 +24,7 @@ const char kExitStatus[] = R"(Exit status:
   2  a file could not be loaded or saved (the configuration file, or the
      settings store), or the module could not be loaded
   3  imported, but the module reported value warnings (last-error value 87);
-     the warnings are printed on standard error
+     the warnings are printed on standard error; for check: findings
 
 Global options (before or after the subcommand): --module, --store, --log.
 Environment: TARNEXA_STORE (the settings store) and TARNEXA_LOG (the log
