@@ -28,6 +28,7 @@ int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* 
   if (JsonOutput()) {
     JsonReport()["loaded"] = check.loaded;
     JsonReport()["findings"] = FindingsJson(check.findings);
+    JsonReport()["would_store"] = check.would_store ? SettingsJson(*check.would_store) : nullptr;
   } else {
     std::fflush(stdout);
     for (const Finding& finding : check.findings) {

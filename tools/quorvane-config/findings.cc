@@ -214,6 +214,8 @@ class Walker {
   Walker(const CheckContext& context, std::vector<Finding>* findings)
       : context_(context), pending_(context.stored), findings_(findings) {}
 
+  const std::optional<Settings>& would_store() const { return would_store_; }
+
   void WalkDocument(const TiXmlDocument& document) {
     for (const TiXmlNode* node = document.FirstChild(); node != nullptr;
          node = node->NextSibling()) {
@@ -451,10 +453,12 @@ class Walker {
           "module stores all four on (protocols 15)");
       pending_.protocols = 15;
     }
+    would_store_ = pending_;
   }
 
   void Reset(const TiXmlElement* trigger) {
     pending_ = Settings{};
+    would_store_ = pending_;  // the reset stores the all-zero record itself
     Finding finding;
     finding.line = partial_line_;
     finding.column = partial_column_;
@@ -472,6 +476,7 @@ class Walker {
 
   const CheckContext& context_;
   Settings pending_;
+  std::optional<Settings> would_store_;
   std::vector<Finding>* findings_;
   std::string path_;
   std::vector<std::string> names_;
@@ -497,6 +502,7 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) 
   check.loaded = true;
   Walker walker(context, &check.findings);
   walker.WalkDocument(document);
+  check.would_store = walker.would_store();
   if (!whole) {
     if (std::optional<Finding> stop = StoppedShort(file)) check.findings.push_back(*stop);
   }

@@ -24,6 +24,10 @@ struct Finding {
 struct FileCheck {
   bool loaded = false;
   std::vector<Finding> findings;  // when not loaded: one, of kind "not_loaded"
+  // The record that the module would store last; none when it would store
+  // nothing. After a full reset the host gives its own default path back,
+  // which the walk cannot know: database_path is then none.
+  std::optional<Settings> would_store;
 };
 
 // What the module starts from: the stored settings and whether the host
