@@ -112,20 +112,25 @@ TEST_F(CheckTest, TheExampleAndItsExportCheckClean) {
   }
 }
 
-TEST_F(CheckTest, ASecondExportIsReportedAsASecondSection) {
+TEST_F(CheckTest, ASecondSectionAndEnabledWithoutTheComponent) {
   ASSERT_EQ(Run({"export", exported_.string()}).status, 0);
-  nlohmann::json out = Json(Run({"check", "--json", exported_.string()}));
-  ASSERT_EQ(out["findings"].size(), 1u) << out.dump(1);
-  EXPECT_EQ(out["findings"][0]["kind"], "more_than_one_section");
-  EXPECT_EQ(out["findings"][0]["line"], 50);
-}
-
-TEST_F(CheckTest, EnabledIsReportedWhenTheComponentIsNotInstalled) {
+  for (const char* dry_run : {"", "--dry-run"}) {
+    std::vector<std::string> command = {std::string(*dry_run ? "import" : "check"), "--json"};
+    if (*dry_run) command.emplace_back(dry_run);
+    command.push_back(exported_.string());
+    nlohmann::json out = Json(Run(command));
+    ASSERT_EQ(out["findings"].size(), 1u) << out.dump(1);
+    EXPECT_EQ(out["findings"][0]["kind"], "more_than_one_section");
+    EXPECT_EQ(out["findings"][0]["line"], 50);
+  }
   Set({"components=3"});
-  nlohmann::json out = Json(Run({"check", "--json", exported_.string()}));
-  ASSERT_EQ(out["findings"].size(), 1u) << out.dump(1);
+  nlohmann::json out = Json(Run({"import", "--dry-run", "--json", exported_.string()}));
+  ASSERT_EQ(out["findings"].size(), 3u) << out.dump(1);
   EXPECT_EQ(out["findings"][0]["kind"], "enabled_not_installed");
   EXPECT_EQ(out["findings"][0]["line"], 43);
+  EXPECT_EQ(out["findings"][1]["kind"], "more_than_one_section");
+  EXPECT_EQ(out["findings"][2]["kind"], "enabled_not_installed");
+  EXPECT_EQ(out["findings"][2]["line"], 51);
 }
 
 TEST_F(CheckTest, HumanOutputNamesFileLineAndColumn) {
