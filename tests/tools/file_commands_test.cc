@@ -164,6 +164,7 @@ TEST_F(StandardStreamTest, ImportAndDryRunReadStandardInput) {
 
   ToolRun imported = RunWithInput({"import", "-"}, bad);
   EXPECT_EQ(imported.status, 3) << imported.err;
+  EXPECT_THAT(imported.err, HasSubstr("imported the wan_optimization section of <stdin>"));
   EXPECT_EQ(Show()["max_disk_cache_size_mb"], 2048);
   EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
 }

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "environment.h"
 #include "findings.h"
+#include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
 #include "report.h"
@@ -91,7 +92,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   // What a person would not expect, from reading the file as the module does.
   FileCheck check = CheckConfigFile(file, ContextFromStore());
   if (JsonOutput()) JsonReport()["dry_run"] = true;
-  ReportFindings(file, check, stderr);
+  ReportFindings(ShownName(file), check, stderr);
 
   std::optional<Settings> before;
   std::optional<Settings> after;
@@ -118,7 +119,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   for (const std::string& message : messages) Note(message);
   AddModuleCall(call.result, call.last_error, messages);
   if (call.result == 2) {
-    Error("could not load " + file +
+    Error("could not load " + ShownName(file) +
           " (missing, unreadable, or not well-formed XML); an import would "
           "change nothing");
     return kNotLoadedOrSaved;
@@ -145,7 +146,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
     ++changes;
   }
   bool warned = call.last_error == kValueWarningError;
-  std::string summary = "dry run of " + file + ": ";
+  std::string summary = "dry run of " + ShownName(file) + ": ";
   summary += changes == 0 ? std::string("no setting would change")
                           : std::to_string(changes) + " setting" + (changes == 1 ? "" : "s") +
                                 " would change";

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
 #include "report.h"
@@ -47,7 +48,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   }
 
   if (call.result == 2) {
-    Error("could not load " + file +
+    Error("could not load " + ShownName(file) +
           " (missing, unreadable, or not well-formed XML); the settings are "
           "unchanged");
     return kNotLoadedOrSaved;
@@ -59,13 +60,14 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
 
   std::string summary;
   if (temporary) {
-    summary = "temporary import of " + file + ": the settings were neither reset nor changed";
+    summary =
+        "temporary import of " + ShownName(file) + ": the settings were neither reset nor changed";
   } else if (Contains(messages, kSectionNotFoundLine)) {
-    summary = file +
+    summary = ShownName(file) +
               " has no wan_optimization section under quorvane_configuration; "
               "nothing was imported";
   } else {
-    summary = "imported the wan_optimization section of " + file;
+    summary = "imported the wan_optimization section of " + ShownName(file);
   }
   bool warned = call.last_error == kValueWarningError;
   if (warned) {

@@ -11,6 +11,14 @@ namespace quorvane_config {
 
 namespace fs = std::filesystem;
 
+namespace {
+std::string standard_input_path;  // where this run keeps standard input
+}  // namespace
+
+std::string ShownName(const std::string& path) {
+  return !standard_input_path.empty() && path == standard_input_path ? "<stdin>" : path;
+}
+
 std::unique_ptr<TempFolder> TempFolder::Create(std::string* error) {
   std::error_code code;
   fs::path base = fs::temp_directory_path(code);
@@ -64,6 +72,7 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& argument) {
   }
   input->path_ = file.u8string();
   input->shown_ = "<stdin>";
+  standard_input_path = input->path_;
   return input;
 }
 

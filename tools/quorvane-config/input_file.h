@@ -43,6 +43,10 @@ class InputFile {
   std::string shown_;
 };
 
+// The name to show for a path: "<stdin>" for the file that holds standard
+// input, the path itself for any other.
+std::string ShownName(const std::string& path);
+
 // A file that must not be overwritten, nor created, by its name "-".
 inline bool IsStandardStream(const std::string& argument) { return argument == kStandardStream; }
 
