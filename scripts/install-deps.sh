@@ -6,7 +6,7 @@ leg=${1:-all}
 
 native=(cmake g++ make pkg-config libtinyxml-dev nlohmann-json3-dev libcli11-dev
         libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format
-        shellcheck dpkg-dev file lintian)
+        shellcheck dpkg-dev file lintian man-db ansible-core)
 # The Windows leg builds on the same CMake and headers (pkg-config is asked for
 # by the shared dependency file; libtinyxml-dev's version picks the TinyXML
 # source that the DLL is built from).

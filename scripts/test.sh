@@ -18,7 +18,7 @@ native() {
 echo "== native tests (ASan, UBSan)"
 native || failed+=(native)
 
-for leg in scripts/test-install.sh scripts/test-windows.sh scripts/test-fuzz.sh scripts/test-tidy.sh; do
+for leg in scripts/test-install.sh scripts/test-windows.sh scripts/test-fuzz.sh scripts/test-tidy.sh scripts/test-ansible.sh; do
   echo "== $leg"
   if [ ! -x "$leg" ]; then
     echo "$leg is missing or not executable" >&2

@@ -26,6 +26,7 @@ struct ToolOptions {
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes
   bool killed_past_limit = false;  // SIGXFSZ ends the process there (else: the write fails)
   std::string name = "tool";       // tells the output files of parallel runs apart
+  std::string stdin_path;          // empty: /dev/null
 };
 
 // A tool process started and not yet waited for.
@@ -49,6 +50,10 @@ StartedTool StartTool(const std::vector<std::string>& arguments,
 ToolRun RunTool(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment,
                 const std::filesystem::path& scratch, const ToolOptions& options = {});
+// The same, with standard_input (when given) as the process's standard input.
+ToolRun RunTool(const std::vector<std::string>& arguments,
+                const std::map<std::string, std::string>& environment,
+                const std::filesystem::path& scratch, const std::string* standard_input);
 
 }  // namespace tools_test
 

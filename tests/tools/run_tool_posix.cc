@@ -16,9 +16,9 @@ namespace tools_test {
 namespace {
 
 // In the child: only async-signal-safe calls until exec.
-[[noreturn]] void Exec(char** argv, char** envp, const char* out, const char* err,
+[[noreturn]] void Exec(char** argv, char** envp, const char* in, const char* out, const char* err,
                        const ToolOptions& options) {
-  const int in_fd = ::open("/dev/null", O_RDONLY);
+  const int in_fd = ::open(in, O_RDONLY);
   const int out_fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err_fd = ::open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
@@ -70,8 +70,9 @@ StartedTool StartTool(const std::vector<std::string>& arguments,
       read_out ? scratch / (options.name + ".out") : std::filesystem::path(options.stdout_path);
   const std::filesystem::path err_path = scratch / (options.name + ".err");
   const std::string out = out_path.string(), err = err_path.string();
+  const std::string in = options.stdin_path.empty() ? "/dev/null" : options.stdin_path;
   const pid_t pid = ::fork();
-  if (pid == 0) Exec(argv.data(), envp.data(), out.c_str(), err.c_str(), options);
+  if (pid == 0) Exec(argv.data(), envp.data(), in.c_str(), out.c_str(), err.c_str(), options);
   return StartedTool(pid, out_path, err_path, read_out);
 }
 
@@ -95,6 +96,17 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment,
                 const std::filesystem::path& scratch, const ToolOptions& options) {
   return StartTool(arguments, environment, scratch, options).Wait();
+}
+
+ToolRun RunTool(const std::vector<std::string>& arguments,
+                const std::map<std::string, std::string>& environment,
+                const std::filesystem::path& scratch, const std::string* standard_input) {
+  ToolOptions options;
+  if (standard_input != nullptr) {
+    options.stdin_path = (scratch / "tool.in").string();
+    testing_support::WriteBytes(options.stdin_path, *standard_input);
+  }
+  return RunTool(arguments, environment, scratch, options);
 }
 
 }  // namespace tools_test

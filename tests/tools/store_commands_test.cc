@@ -37,7 +37,7 @@ TEST_F(ShowTest, TextNamesTheProtocols) {
   EXPECT_EQ(run.out,
             "enabled                 off (0)\n"
             "protocols               cifs, ftp (10)\n"
-            "max_disk_cache_size_mb  1024\n"
+            "max_disk_cache_size_mb  1024  (host default)\n"
             "database_path           D:\\wan cache\\wan.db\n"
             "components              (none)\n"
             "store                   " +

@@ -42,6 +42,21 @@ class ToolTest : public ::testing::Test {
     return RunTool(arguments, Environment(), dir_ / "output", options);
   }
 
+  ToolRun RunWithInput(const std::vector<std::string>& arguments, const std::string& input) const {
+    return RunTool(arguments,
+                   {{"TARNEXA_STORE", store().string()},
+                    {"TARNEXA_LOG", log().string()},
+                    {"TMPDIR", temp().string()}},
+                   dir_ / "output", &input);
+  }
+
+  // The JSON object of a run with --json, which must parse.
+  static nlohmann::json Json(const ToolRun& run) {
+    nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(parsed.is_discarded()) << run.out << run.err;
+    return parsed;
+  }
+
   // A copy of a shipped example in this test's folder.
   fs::path Example(const std::string& name) const {
     fs::path copy = dir_ / name;

@@ -3,6 +3,7 @@
 #ifndef QUORVANE_CONFIG_COMMANDS_H_
 #define QUORVANE_CONFIG_COMMANDS_H_
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,25 @@ int RunDryRun(const ModuleChoice& module, const std::string& file);
 int RunTempImport(const ModuleChoice& module, const std::string& file);
 int RunShow(bool json);
 int RunSet(const std::vector<std::string>& assignments);
+int RunCheck(const std::string& file);
+int RunGet(const std::string& key);
+int RunUndo(bool dry_run);
+// export --replace FILE, export - and export --into FILE -.
+int RunExportReplacing(const ModuleChoice& module, const std::string& file, bool replace,
+                       const std::string& into);
+
+// The keys of set and get, and a message for one that is none of them.
+const std::vector<std::string>& SettingKeys();
+std::string UnknownKeyMessage(const std::string& key);
+
+// Shared by check and the dry run.
+struct FileCheck;
+struct CheckContext;
+// What the module starts an import from, as the store says now.
+CheckContext ContextFromStore();
+// Prints the findings (or puts them in the JSON object) and gives check's
+// exit status for them.
+int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* out);
 
 }  // namespace quorvane_config
 

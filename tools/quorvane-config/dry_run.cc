@@ -8,6 +8,9 @@
 
 #include "commands.h"
 #include "environment.h"
+#include "findings.h"
+#include "input_file.h"
+#include "json_output.h"
 #include "log_tail.h"
 #include "report.h"
 #include "scratch.h"
@@ -45,6 +48,11 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
     }
   }
 
+  // What a person would not expect, from reading the file as the module does.
+  FileCheck check = CheckConfigFile(file, ContextFromStore());
+  if (JsonOutput()) JsonReport()["dry_run"] = true;
+  ReportFindings(ShownName(file), check, stderr);
+
   std::optional<Settings> before;
   std::optional<Settings> after;
   CallResult call{};
@@ -68,8 +76,9 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   }
 
   for (const std::string& message : messages) Note(message);
+  AddModuleCall(call.result, call.last_error, messages);
   if (call.result == 2) {
-    Error("could not load " + file +
+    Error("could not load " + ShownName(file) +
           " (missing, unreadable, or not well-formed XML); an import would "
           "change nothing");
     return kNotLoadedOrSaved;
@@ -80,16 +89,23 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
     return kNotLoadedOrSaved;
   }
 
+  if (JsonOutput()) {
+    JsonReport()["changes"] = ChangesJson(*before, *after);
+    JsonReport()["changed"] = false;
+    JsonReport()["would_change"] = !(*before == *after);
+    JsonReport()["settings"] = SettingsJson(*after);
+  }
   int changes = 0;
   for (const SettingsField& field : kSettingsFields) {
     std::string old_text = field.text(*before);
     std::string new_text = field.text(*after);
     if (old_text == new_text) continue;
-    std::printf("%s: %s \u2192 %s\n", field.key, old_text.c_str(), new_text.c_str());
+    if (!JsonOutput())
+      std::printf("%s: %s \u2192 %s\n", field.key, old_text.c_str(), new_text.c_str());
     ++changes;
   }
   bool warned = call.last_error == kValueWarningError;
-  std::string summary = "dry run of " + file + ": ";
+  std::string summary = "dry run of " + ShownName(file) + ": ";
   summary += changes == 0 ? std::string("no setting would change")
                           : std::to_string(changes) + " setting" + (changes == 1 ? "" : "s") +
                                 " would change";

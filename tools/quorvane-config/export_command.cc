@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include "commands.h"
+#include "json_output.h"
 #include "report.h"
 #include "store.h"
 #include "text.h"
@@ -42,7 +43,8 @@ std::string WhereTheSectionWent(const std::string& file) {
   std::string where = "as the last child of the root element <" + root->ValueStr() + ">";
   if (sections > 1) {
     where += "; the file now holds " + std::to_string(sections) +
-             " wan_optimization sections, which an import applies in order";
+             " wan_optimization sections, which an import applies in order (export --replace "
+             "puts the new one in their place)";
   }
   return where;
 }
@@ -60,6 +62,11 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
     return kNotLoadedOrSaved;
   }
   CallResult call = module->ExportToXml(ToWide(file));
+  if (JsonOutput()) {
+    JsonReport()["module_result"] = call.result;
+    JsonReport()["last_error"] = call.last_error;
+    JsonReport()["changed"] = call.result == 0;
+  }
   if (call.result == -1) {
     Error("could not save " + file + "; it is unchanged");
     return kNotLoadedOrSaved;

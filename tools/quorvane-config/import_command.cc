@@ -1,16 +1,23 @@
 // import and temp-import: the module's import entry points, with the log
 // lines that the import wrote and a summary.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "environment.h"
+#include "input_file.h"
+#include "json_output.h"
 #include "log_tail.h"
 #include "report.h"
 #include "scratch.h"
 #include "store.h"
 #include "text.h"
+#include "undo_command.h"
 
 namespace quorvane_config {
 
@@ -18,6 +25,22 @@ namespace {
 
 const wchar_t kLogIdentity[] = L"QV_CONFIGD";
 const wchar_t kTempImport[] = L"mxq_temp_import";
+
+// False when there is no such file or it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string* bytes) {
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// A commit changes the store only when the scratch copy differs from it; only
+// then is the store kept for undo.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::string first, second;
+  const bool has_first = ReadFileBytes(a, &first), has_second = ReadFileBytes(b, &second);
+  return has_first == has_second && first == second;
+}
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   for (const std::string& l : lines) {
@@ -66,6 +89,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     return kNotLoadedOrSaved;
   }
 
+  const std::optional<Settings> before = ReadSettings();
   ImportRun run;
   {
     ScopedVariable store_variable("TARNEXA_STORE", scratch_store);
@@ -89,43 +113,60 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   const CallResult& call = run.call;
   const std::vector<std::string>& messages = run.messages;
   for (const std::string& message : messages) Note(message);
+  AddModuleCall(call.result, call.last_error, messages);
+  // What the store holds when the command ends, committed or not.
+  auto report_store = [&]() {
+    if (!JsonOutput()) return;
+    std::optional<Settings> after = ReadSettings();
+    JsonReport()["dry_run"] = false;
+    JsonReport()["loaded"] = call.result == 0;
+    JsonReport()["changes"] = before && after ? ChangesJson(*before, *after) : nlohmann::json();
+    JsonReport()["changed"] = before && after && !(*before == *after);
+    JsonReport()["settings"] = after ? SettingsJson(*after) : nlohmann::json();
+  };
 
   if (call.result == 2) {
-    Error("could not load " + file +
+    report_store();
+    Error("could not load " + ShownName(file) +
           " (missing, unreadable, or not well-formed XML); the settings are "
           "unchanged");
     return kNotLoadedOrSaved;
   }
   if (call.result != 0) {
+    report_store();
     Error("the import gave the unknown result " + std::to_string(call.result) +
           "; the settings store " + store + " is unchanged");
     return kNotLoadedOrSaved;
   }
   // The module does not look at the results of its writes; the host must.
   if (run.failed_writes > 0) {
-    Error("the host library could not store the import of " + file + unchanged);
+    report_store();
+    Error("the host library could not store the import of " + ShownName(file) + unchanged);
     return kNotLoadedOrSaved;
   }
+  if (!temporary && !SameBytes(store, scratch_store)) KeepBackupOfStore();
   const StoreTransaction::Outcome commit = transaction->ReplaceFrom(scratch_store, &error);
   if (commit == StoreTransaction::kFailed) {
+    report_store();
     Error("cannot write the settings store: " + error + unchanged);
     return kNotLoadedOrSaved;
   }
   transaction.reset();
   const bool stored = commit == StoreTransaction::kDone;
+  report_store();
 
   std::string summary;
   if (temporary) {
-    summary = "temporary import of " + file + ": " +
+    summary = "temporary import of " + ShownName(file) + ": " +
               (stored ? "the settings store " + store + " was changed"
                       : std::string("the settings were neither reset nor changed"));
   } else if (Contains(messages, kSectionNotFoundLine)) {
-    summary = file +
+    summary = ShownName(file) +
               " has no wan_optimization section under quorvane_configuration; "
               "nothing was imported" +
               (stored ? "; the settings store " + store + " was changed" : std::string());
   } else {
-    summary = "imported the wan_optimization section of " + file +
+    summary = "imported the wan_optimization section of " + ShownName(file) +
               (stored ? " into the settings store " + store
                       : "; the stored settings already matched it, the settings store " + store +
                             " is unchanged");
@@ -139,7 +180,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   }
   Note(summary);
 
-  if (show) {
+  if (show && !JsonOutput()) {
     int status = PrintStoredSettings();
     if (status != kSuccess) return status;
   }

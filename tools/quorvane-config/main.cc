@@ -7,7 +7,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli_messages.h"
 #include "commands.h"
+#include "input_file.h"
+#include "json_output.h"
 #include "platform.h"
 #include "report.h"
 
@@ -22,7 +25,7 @@ const char kExitStatus[] = R"(Exit status:
      settings store: then an import stored nothing), the module could not
      be loaded, or standard output could not be written
   3  imported, but the module reported value warnings (last-error value 87);
-     the warnings are printed on standard error
+     the warnings are printed on standard error; for check: findings
 
 Global options (before or after the subcommand): --module, --store, --log.
 Environment: TARNEXA_STORE (the settings store) and TARNEXA_LOG (the log
@@ -38,7 +41,14 @@ struct Arguments {
   bool show = false;
   bool json = false;
   std::vector<std::string> assignments;
+  bool replace = false;
+  std::string into;
+  std::string key;
+  std::string help_topic;
 };
+
+const char kJsonHelp[] =
+    "Print one JSON object on standard output instead (fields: see the README)";
 
 int Run(int argc, char** argv) {
   platform::PrepareConsole();
@@ -72,7 +82,16 @@ int Run(int argc, char** argv) {
                          "Add a wan_optimization section holding the stored settings to FILE "
                          "(ExportToXml) and save it. A FILE that does not exist is created with "
                          "the section alone.");
-  exporting->add_option("FILE", args.file, "The host configuration file")->required();
+  exporting->add_option("FILE", args.file, "The host configuration file; - for standard output")
+      ->required();
+  exporting->add_flag("--replace", args.replace,
+                      "Take the wan_optimization sections out of FILE first, so that it holds "
+                      "one; FILE changes in one step, or not at all");
+  exporting
+      ->add_option("--into", args.into,
+                   "With FILE -: export into a copy of this file instead of an empty document")
+      ->type_name("FILE");
+  exporting->add_flag("--json", args.json, kJsonHelp);
 
   CLI::App* importing =
       app.add_subcommand("import",
@@ -82,7 +101,9 @@ int Run(int argc, char** argv) {
                          "import succeeded and all of it could be stored. The lines that the "
                          "import logs go to standard error, then a summary that says what "
                          "happened to the store.");
-  importing->add_option("FILE", args.file, "The host configuration file")->required();
+  importing->add_option("FILE", args.file, "The host configuration file; - for standard input")
+      ->required();
+  importing->add_flag("--json", args.json, kJsonHelp);
   CLI::Option* dry_run =
       importing->add_flag("--dry-run", args.dry_run,
                           "Import into a scratch copy of the store and print what would change, "
@@ -95,7 +116,29 @@ int Run(int argc, char** argv) {
                          "The temporary import (AdvancedOp \"mxq_temp_import\"): FILE is loaded "
                          "and walked, the settings are neither reset nor changed (on a scratch "
                          "copy, as an import).");
-  temp_import->add_option("FILE", args.file, "The host configuration file")->required();
+  temp_import->add_option("FILE", args.file, "The host configuration file; - for standard input")
+      ->required();
+  temp_import->add_flag("--json", args.json, kJsonHelp);
+
+  CLI::App* check =
+      app.add_subcommand("check",
+                         "Read FILE as the module does and report, with its line, whatever the "
+                         "module would take otherwise than it reads: elements no rule reads, "
+                         "values it turns into something else, a full reset, sections it "
+                         "applies twice or not at all, or why the file does not load. Nothing "
+                         "is changed. Exit status 0: clean; 3: findings; 2: not loaded.");
+  check->add_option("FILE", args.file, "The host configuration file; - for standard input")
+      ->required();
+  check->add_flag("--json", args.json, kJsonHelp);
+
+  CLI::App* get = app.add_subcommand(
+      "get",
+      "Print one stored value, in the form that set takes: set KEY=\"$(get KEY)\" "
+      "changes nothing.");
+  get->add_option("KEY", args.key,
+                  "enabled, protocols, max_disk_cache_size_mb, database_path or components")
+      ->required();
+  get->add_flag("--json", args.json, kJsonHelp);
 
   CLI::App* show =
       app.add_subcommand("show",
@@ -115,6 +158,24 @@ int Run(int argc, char** argv) {
                          "none). All are checked first, then written in one step under the "
                          "store's lock; a key not given keeps what the store holds.");
   set->add_option("KEY=VALUE", args.assignments, "The settings to store")->required();
+  set->add_flag("--json", args.json, kJsonHelp);
+
+  CLI::App* undo = app.add_subcommand(
+      "undo",
+      "Put the settings store back as it was before the last import or set of this tool "
+      "(kept in a backup beside it), and print what that changes back. A second undo takes "
+      "the first one back.");
+  undo->add_flag("--dry-run", args.dry_run, "Only print what undo would change back");
+  undo->add_flag("--json", args.json, kJsonHelp);
+
+  CLI::App* help = app.add_subcommand("help", "Print the help of quorvane-config or of COMMAND.");
+  help->add_option("COMMAND", args.help_topic, "A subcommand");
+
+  if (std::optional<std::string> unknown = UnknownSubcommand(app, utf8)) {
+    Error(*unknown);
+    return kUsageError;
+  }
+  app.failure_message(FailureMessage);
 
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
@@ -141,14 +202,35 @@ int Run(int argc, char** argv) {
     }
   }
 
-  if (*exporting) return RunExport(args.module, args.file);
-  if (*importing) {
-    return args.dry_run ? RunDryRun(args.module, args.file)
-                        : RunImport(args.module, args.file, args.show);
-  }
-  if (*temp_import) return RunTempImport(args.module, args.file);
+  if (*help) return PrintHelp(app, args.help_topic);
   if (*show) return RunShow(args.json);
-  return RunSet(args.assignments);
+  CLI::App* chosen = app.get_subcommands().front();
+  if (args.json) {
+    StartJsonOutput(chosen == importing && args.dry_run ? "import --dry-run"
+                    : chosen == undo && args.dry_run    ? "undo --dry-run"
+                                                        : chosen->get_name());
+    if (!args.file.empty()) JsonReport()["file"] = args.file;
+  }
+  return FinishJsonOutput([&]() -> int {
+    if (*check) return RunCheck(args.file);
+    if (*get) return RunGet(args.key);
+    if (*undo) return RunUndo(args.dry_run);
+    if (*set) return RunSet(args.assignments);
+    if (*exporting) {
+      if (!args.into.empty() && !IsStandardStream(args.file)) {
+        Error("--into goes with the FILE -, for an export to standard output");
+        return kUsageError;
+      }
+      if (args.replace || IsStandardStream(args.file))
+        return RunExportReplacing(args.module, args.file, args.replace, args.into);
+      return RunExport(args.module, args.file);
+    }
+    std::unique_ptr<InputFile> input = InputFile::Open(args.file);
+    if (!input) return kNotLoadedOrSaved;
+    if (*temp_import) return RunTempImport(args.module, input->path());
+    return args.dry_run ? RunDryRun(args.module, input->path())
+                        : RunImport(args.module, input->path(), args.show);
+  }());
 }
 
 }  // namespace

@@ -46,15 +46,6 @@ std::optional<std::string> GetVariable(const char* name);
 bool SetVariable(const char* name, const std::string& value);
 bool UnsetVariable(const char* name);
 
-// An exclusive lock on the file at path (made when missing), taken the way
-// the host library locks its store, for as long as the object lives. Null
-// when it cannot be had.
-class FileLock {
- public:
-  virtual ~FileLock() = default;
-};
-std::unique_ptr<FileLock> LockExclusively(const std::string& path);
-
 }  // namespace quorvane_config::platform
 
 #endif  // QUORVANE_CONFIG_PLATFORM_H_

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "json_output.h"
 #include "settings_text.h"
+#include "store_defaults.h"
 #include "text.h"
 
 namespace quorvane_config {
@@ -27,6 +29,7 @@ void FlushOutput() {
 void Error(const std::string& message) {
   FlushOutput();
   std::fprintf(stderr, "quorvane-config: %s\n", message.c_str());
+  AddJsonError(message);
 }
 
 void Note(const std::string& message) {
@@ -49,9 +52,11 @@ int PrintStoredSettings() {
     Error("cannot read the settings store " + StoreLocation());
     return kNotLoadedOrSaved;
   }
+  std::set<std::string> defaulted = DefaultedKeys().value_or(std::set<std::string>());
+  auto mark = [&](const char* key) { return defaulted.count(key) ? "  (host default)" : ""; };
   for (const SettingsField& field : kSettingsFields)
-    std::printf("%-24s%s\n", field.key, field.text(*settings).c_str());
-  std::printf("%-24s%s\n", "components", ComponentsText(*components).c_str());
+    std::printf("%-24s%s%s\n", field.key, field.text(*settings).c_str(), mark(field.key));
+  std::printf("%-24s%s%s\n", "components", ComponentsText(*components).c_str(), mark("components"));
   std::printf("%-24s%s\n", "store", EscapeControls(StoreLocation()).c_str());
   return kSuccess;
 }

@@ -7,17 +7,19 @@
 #include <vector>
 
 #include "commands.h"
+#include "environment.h"
+#include "json_output.h"
 #include "report.h"
+#include "scratch.h"
 #include "settings_text.h"
 #include "store.h"
+#include "undo_command.h"
 
 namespace quorvane_config {
 
 namespace {
 
 using Changes = SettingsChanges;
-
-const char kKnownKeys[] = "enabled, protocols, max_disk_cache_size_mb, database_path, components";
 
 // Fills changes from one KEY=VALUE, or says what is wrong with it.
 std::optional<std::string> Take(const std::string& assignment, Changes* changes,
@@ -51,7 +53,7 @@ std::optional<std::string> Take(const std::string& assignment, Changes* changes,
     if (!(changes->components = ParseComponents(value)))
       return bad("component numbers 0..2147483647 separated by commas, or nothing");
   } else {
-    return "unknown key '" + key + "' (known: " + kKnownKeys + ")";
+    return UnknownKeyMessage(key);
   }
   return std::nullopt;
 }
@@ -69,12 +71,49 @@ int RunSet(const std::vector<std::string>& assignments) {
   }
 
   // One write under the store's lock: a parallel set of another key is
-  // neither lost nor half-applied.
+  // neither lost nor half-applied. The change is made on a scratch copy taken
+  // under that lock, so that the backup for undo is the store it replaces.
   std::string store = StoreLocation();
-  if (!WriteChanges(changes)) {
-    Error(std::string(ReadSettings() ? "cannot write" : "cannot read") + " the settings store " +
-          store + "; nothing was changed");
+  const std::string unchanged = "; nothing was changed";
+  std::optional<Settings> before = ReadSettings();
+  std::string error;
+  std::unique_ptr<ScratchFolder> scratch = ScratchFolder::Create(&error);
+  if (!scratch) {
+    Error("cannot make a scratch copy of the settings store: " + error + unchanged);
     return kNotLoadedOrSaved;
+  }
+  const std::string scratch_store = (scratch->path() / "store.json").u8string();
+  std::unique_ptr<StoreTransaction> transaction = StoreTransaction::Begin(&error);
+  if (!transaction) {
+    Error("cannot lock the settings store: " + error + unchanged);
+    return kNotLoadedOrSaved;
+  }
+  if (transaction->CopyTo(scratch_store, &error) == StoreTransaction::kFailed) {
+    Error("cannot copy the settings store: " + error + unchanged);
+    return kNotLoadedOrSaved;
+  }
+  bool written = false;
+  {
+    ScopedVariable store_variable("TARNEXA_STORE", scratch_store);
+    written = store_variable.ok() && WriteChanges(changes);
+  }
+  if (!written) {
+    Error(std::string(before ? "cannot write" : "cannot read") + " the settings store " + store +
+          unchanged);
+    return kNotLoadedOrSaved;
+  }
+  KeepBackupOfStore();
+  if (transaction->ReplaceFrom(scratch_store, &error) == StoreTransaction::kFailed) {
+    Error("cannot write the settings store: " + error + unchanged);
+    return kNotLoadedOrSaved;
+  }
+  transaction.reset();
+  if (JsonOutput()) {
+    std::optional<Settings> after = ReadSettings();
+    JsonReport()["changes"] = before && after ? ChangesJson(*before, *after) : nlohmann::json();
+    JsonReport()["changed"] =
+        !before || !after || !(*before == *after) || changes.components.has_value();
+    JsonReport()["settings"] = after ? SettingsJson(*after) : nlohmann::json();
   }
   Note("stored " + std::to_string(assignments.size()) + " setting" +
        (assignments.size() == 1 ? "" : "s") + " in " + store);

@@ -8,6 +8,7 @@
 #include "report.h"
 #include "settings_text.h"
 #include "store.h"
+#include "store_defaults.h"
 
 namespace quorvane_config {
 
@@ -30,6 +31,9 @@ int RunShow(bool json) {
       {"components", *components},
       {"store", StoreLocation()},
   };
+  // The keys whose values are the host's embedded defaults.
+  if (std::optional<std::set<std::string>> defaulted = DefaultedKeys())
+    out["defaults"] = *defaulted;
   // Text that is not UTF-8 (a path in another encoding) is replaced rather
   // than ending the output half-written.
   std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

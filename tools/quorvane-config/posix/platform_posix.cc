@@ -1,8 +1,5 @@
 // POSIX: arguments and paths are already bytes; dlopen loads the module.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <cerrno>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -81,31 +78,5 @@ bool SetVariable(const char* name, const std::string& value) {
 }
 
 bool UnsetVariable(const char* name) { return unsetenv(name) == 0; }
-
-namespace {
-
-// flock, as the host library locks: the lock belongs to the open file.
-class FlockLock final : public FileLock {
- public:
-  explicit FlockLock(int fd) : fd_(fd) {}
-  ~FlockLock() override { close(fd_); }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-std::unique_ptr<FileLock> LockExclusively(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      close(fd);
-      return nullptr;
-    }
-  }
-  return std::make_unique<FlockLock>(fd);
-}
 
 }  // namespace quorvane_config::platform

@@ -102,35 +102,4 @@ bool SetVariable(const char* name, const std::string& value) {
 
 bool UnsetVariable(const char* name) { return _wputenv_s(ToWide(name).c_str(), L"") == 0; }
 
-namespace {
-
-// A range lock over the whole file, as the host library locks.
-class RangeLock final : public FileLock {
- public:
-  explicit RangeLock(HANDLE file) : file_(file) {}
-  ~RangeLock() override {
-    OVERLAPPED whole = {};
-    UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &whole);
-    CloseHandle(file_);
-  }
-
- private:
-  HANDLE file_;
-};
-
-}  // namespace
-
-std::unique_ptr<FileLock> LockExclusively(const std::string& path) {
-  HANDLE file = CreateFileW(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  OVERLAPPED whole = {};
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    CloseHandle(file);
-    return nullptr;
-  }
-  return std::make_unique<RangeLock>(file);
-}
-
 }  // namespace quorvane_config::platform

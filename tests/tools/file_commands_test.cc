@@ -1,0 +1,287 @@
+// --json on every command, export --replace, get, and "-" for a file.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tool_fixture.h"
+
+namespace tools_test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testing_support::ReadBytes;
+
+int CountSections(const std::string& text) {
+  int count = 0;
+  for (std::string::size_type at = text.find("<wan_optimization>"); at != std::string::npos;
+       at = text.find("<wan_optimization>", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+using JsonTest = ToolTest;
+
+TEST_F(JsonTest, EveryCommandGivesOneObjectWithItsFields) {
+  fs::path bad = Example("wan_optimization_bad_values.xml");
+  fs::path host = Example("quorvane_configuration.xml");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<const char*> fields;
+  };
+  const Case cases[] = {
+      {{"check", bad.string()}, 3, {"findings", "loaded"}},
+      {{"import", "--dry-run", bad.string()},
+       3,
+       {"findings", "changes", "warnings", "module_result", "last_error", "log"}},
+      {{"export", host.string()}, 0, {"module_result", "last_error", "changed"}},
+      {{"export", "--replace", host.string()}, 0, {"module_result", "removed_sections"}},
+      {{"import", bad.string()}, 3, {"changes", "warnings", "module_result", "settings"}},
+      {{"temp-import", bad.string()}, 0, {"module_result", "log"}},
+      {{"set", "max_disk_cache_size_mb=7"}, 0, {"changes", "changed", "settings"}},
+      {{"get", "max_disk_cache_size_mb"}, 0, {"key", "value"}},
+      {{"set", "enabled=maybe"}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.emplace_back("--json");
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    ToolRun run = Run(arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    nlohmann::json out = Json(run);
+    EXPECT_EQ(out["status"], c.status);
+    EXPECT_EQ(out["ok"], c.status == 0);
+    EXPECT_TRUE(out["errors"].is_array());
+    for (const char* field : c.fields) EXPECT_TRUE(out.contains(field)) << field;
+  }
+}
+
+TEST_F(JsonTest, ImportGivesTheWarningsTakenApartAndTheChanges) {
+  Set({"enabled=1", "protocols=all", "max_disk_cache_size_mb=1", "database_path=/db"});
+  ToolRun run = Run({"import", "--json", Example("wan_optimization_bad_values.xml").string()});
+  EXPECT_EQ(run.status, 3) << run.err;
+  nlohmann::json out = Json(run);
+  EXPECT_EQ(out["module_result"], 0);
+  EXPECT_EQ(out["last_error"], 87);
+  EXPECT_EQ(out["changed"], true);
+  ASSERT_EQ(out["warnings"].size(), 3u);
+  EXPECT_EQ(out["warnings"][1]["path"], "\\quorvane_configuration\\wan_optimization\\support_mapi");
+  EXPECT_EQ(out["warnings"][1]["value"], "on");
+  EXPECT_EQ(out["warnings"][2]["value"], "");
+  EXPECT_EQ(out["changes"][0], nlohmann::json({{"key", "enabled"}, {"old", 1}, {"new", 0}}));
+  EXPECT_EQ(out["settings"]["max_disk_cache_size_mb"], 2048);
+}
+
+TEST_F(JsonTest, SetOfTheStoredValueReportsNoChange) {
+  Set({"max_disk_cache_size_mb=5"});
+  nlohmann::json out = Json(Run({"set", "--json", "max_disk_cache_size_mb=5"}));
+  EXPECT_EQ(out["changed"], false);
+  EXPECT_EQ(out["changes"], nlohmann::json::array());
+}
+
+using ExportReplaceTest = ToolTest;
+
+TEST_F(ExportReplaceTest, TwiceLeavesOneSectionWithTheStoredValues) {
+  fs::path file = Example("quorvane_configuration.xml");
+  ASSERT_EQ(Run({"export", file.string()}).status, 0);
+  ToolRun plain = Run({"export", file.string()});
+  EXPECT_THAT(plain.err, HasSubstr("--replace"));
+  ASSERT_EQ(CountSections(ReadBytes(file)), 2);
+
+  Set({"max_disk_cache_size_mb=77"});
+  for (int i = 0; i < 2; ++i) {
+    ToolRun run = Run({"export", "--replace", file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  std::string text = ReadBytes(file);
+  EXPECT_EQ(CountSections(text), 1);
+  EXPECT_THAT(text, HasSubstr("<max_disk_cache_size_mb>77</max_disk_cache_size_mb>"));
+  EXPECT_THAT(text, HasSubstr("<proxy host=\"proxy.branch.example\" port=\"8080\" />"));
+  EXPECT_EQ(Run({"check", file.string()}).status, 0);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) left.push_back(entry.path());
+  for (const fs::path& p : left)
+    EXPECT_THAT(p.filename().string(), Not(HasSubstr("quorvane-config-")));
+}
+
+TEST_F(ExportReplaceTest, AFailureLeavesTheFileByteIdentical) {
+  fs::path file = Example("quorvane_configuration.xml");
+  ASSERT_EQ(Run({"export", file.string()}).status, 0);
+  std::string exported = ReadBytes(file);
+  fs::path broken = ConfigFile("broken.xml", exported.substr(0, exported.size() - 10));
+  std::string broken_before = ReadBytes(broken);
+  EXPECT_EQ(Run({"export", "--replace", broken.string()}).status, 2);
+  EXPECT_EQ(ReadBytes(broken), broken_before);
+
+  testing_support::WriteBytes(store(), "{not json");
+  EXPECT_EQ(Run({"export", "--replace", file.string()}).status, 2);
+  EXPECT_EQ(ReadBytes(file), exported);
+}
+
+using GetTest = ToolTest;
+
+TEST_F(GetTest, SetOfWhatGetPrintsChangesNothingForEveryKey) {
+  Set({"enabled=0", "protocols=http,ftp", "max_disk_cache_size_mb=4294967295",
+       "database_path=/srv/a b/wan.db", "components=8,3"});
+  std::string before = ReadBytes(store());
+  for (const char* key :
+       {"enabled", "protocols", "max_disk_cache_size_mb", "database_path", "components"}) {
+    SCOPED_TRACE(key);
+    ToolRun got = Run({"get", key});
+    ASSERT_EQ(got.status, 0) << got.err;
+    ASSERT_FALSE(got.out.empty());
+    std::string value = got.out.substr(0, got.out.size() - 1);  // without the line end
+    Set({std::string(key) + "=" + value});
+    EXPECT_EQ(ReadBytes(store()), before);
+  }
+  EXPECT_EQ(Run({"get", "protocols"}).out, "9\n");
+
+  // No stored path: the host's default applies, and stays the default.
+  Set({"database_path="});
+  before = ReadBytes(store());
+  ToolRun path = Run({"get", "database_path"});
+  EXPECT_EQ(path.out, "\n");
+  Set({"database_path=" + path.out.substr(0, path.out.size() - 1)});
+  EXPECT_EQ(ReadBytes(store()), before);
+  ToolRun unknown = Run({"get", "protocol"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_THAT(unknown.err, HasSubstr("did you mean 'protocols'?"));
+}
+
+using StandardStreamTest = ToolTest;
+
+TEST_F(StandardStreamTest, ImportAndDryRunReadStandardInput) {
+  std::string bad = ReadBytes(Example("wan_optimization_bad_values.xml"));
+  ToolRun dry = RunWithInput({"import", "--dry-run", "--json", "-"}, bad);
+  EXPECT_EQ(dry.status, 3) << dry.err;
+  EXPECT_EQ(Json(dry)["warnings"].size(), 3u);
+  EXPECT_FALSE(fs::exists(store()));
+
+  ToolRun imported = RunWithInput({"import", "-"}, bad);
+  EXPECT_EQ(imported.status, 3) << imported.err;
+  EXPECT_THAT(imported.err, HasSubstr("imported the wan_optimization section of <stdin>"));
+  EXPECT_EQ(Show()["max_disk_cache_size_mb"], 2048);
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+}
+
+TEST_F(StandardStreamTest, ExportWritesToStandardOutput) {
+  Set({"max_disk_cache_size_mb=31"});
+  ToolRun alone = Run({"export", "-"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_THAT(alone.out, StartsWith("<wan_optimization>\n"));
+  EXPECT_THAT(alone.out, HasSubstr("<max_disk_cache_size_mb>31<"));
+
+  fs::path host = Example("quorvane_configuration.xml");
+  std::string host_before = ReadBytes(host);
+  ToolRun into = Run({"export", "--into", host.string(), "-"});
+  ASSERT_EQ(into.status, 0) << into.err;
+  EXPECT_EQ(ReadBytes(host), host_before);
+  EXPECT_EQ(CountSections(into.out), 1);
+  // What came out imports like the file would have.
+  EXPECT_EQ(RunWithInput({"check", "-"}, into.out).status, 0);
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "-"));
+}
+
+using MessagesTest = ToolTest;
+
+TEST_F(MessagesTest, UsageErrorsNameTheNearestCommandOrOption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"shwo"}, "quorvane-config: unknown command 'shwo'; did you mean 'show'?"},
+      {{"show", "--jsno"}, "quorvane-config: unknown option '--jsno'; did you mean '--json'?"},
+      {{"help", "imprt"}, "quorvane-config: unknown command 'imprt'; did you mean 'import'?"},
+      {{"import"}, "quorvane-config: FILE is required"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr(c.says));
+    std::string::size_type start = 0;
+    while (start < run.err.size()) {
+      EXPECT_THAT(run.err.substr(start), StartsWith("quorvane-config: "));
+      start = run.err.find('\n', start) + 1;
+      if (start == 0) break;
+    }
+  }
+}
+
+TEST_F(MessagesTest, HelpAndHelpCommand) {
+  ToolRun all = Run({"help"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.out, Run({"--help"}).out);
+  ToolRun check = Run({"help", "check"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, Run({"check", "--help"}).out);
+}
+
+}  // namespace
+}  // namespace tools_test
+
+namespace tools_test {
+namespace {
+
+using ShowDefaultsTest = ToolTest;
+
+TEST_F(ShowDefaultsTest, MarksTheValuesThatTheStoreDoesNotHold) {
+  EXPECT_EQ(Show()["defaults"], nlohmann::json({"components", "database_path", "enabled",
+                                                "max_disk_cache_size_mb", "protocols"}));
+  EXPECT_THAT(Run({"show"}).out, HasSubstr("max_disk_cache_size_mb  1024  (host default)\n"));
+
+  // set stores only the keys it is given; the others keep their defaults.
+  Set({"max_disk_cache_size_mb=9", "database_path=", "components=8"});
+  EXPECT_EQ(Show()["defaults"], nlohmann::json({"database_path", "enabled", "protocols"}));
+  std::string text = Run({"show"}).out;
+  EXPECT_THAT(text, HasSubstr("max_disk_cache_size_mb  9\n"));
+  EXPECT_THAT(text, HasSubstr("(host default)\ncomponents"));
+}
+
+}  // namespace
+}  // namespace tools_test
+
+namespace tools_test {
+namespace {
+
+using UndoTest = ToolTest;
+
+TEST_F(UndoTest, ImportThenUndoLeavesTheStoreByteIdentical) {
+  Set({"max_disk_cache_size_mb=5", "database_path=/db"});
+  std::string before = ReadBytes(store());
+  fs::path bad = Example("wan_optimization_bad_values.xml");
+  ASSERT_EQ(Run({"import", bad.string()}).status, 3);
+  std::string imported = ReadBytes(store());
+  ASSERT_NE(imported, before);
+
+  ToolRun dry = Run({"undo", "--dry-run", "--json"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(Json(dry)["changes"][2],
+            nlohmann::json({{"key", "max_disk_cache_size_mb"}, {"old", 2048}, {"new", 5}}));
+  EXPECT_EQ(ReadBytes(store()), imported);
+
+  ToolRun undo = Run({"undo"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_THAT(undo.out, HasSubstr("max_disk_cache_size_mb: 2048 \u2192 5\n"));
+  EXPECT_EQ(ReadBytes(store()), before);
+  // A second undo takes the first back.
+  EXPECT_EQ(Run({"undo"}).status, 0);
+  EXPECT_EQ(ReadBytes(store()), imported);
+}
+
+TEST_F(UndoTest, UndoOfTheFirstChangeRemovesTheStoreAgain) {
+  EXPECT_EQ(Run({"undo"}).status, 2);
+  Set({"enabled=0"});
+  ASSERT_TRUE(fs::exists(store()));
+  EXPECT_EQ(Run({"undo"}).status, 0);
+  EXPECT_FALSE(fs::exists(store()));
+}
+
+}  // namespace
+}  // namespace tools_test

@@ -1,0 +1,552 @@
+#include "findings.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "config_file/load.h"
+#include "config_file/nesting_depth.h"
+#include "text.h"
+
+namespace quorvane_config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tags that the module's rules read inside the section, in the order in
+// which its rules try them: the first one that the element path contains wins.
+const char* const kChildTags[] = {"enabled",      "max_disk_cache_size_mb", "database_path",
+                                  "support_http", "support_cifs",           "support_mapi",
+                                  "support_ftp"};
+const char kSection[] = "wan_optimization";
+const char kPartial[] = "partial_configuration";
+// The walk's path buffer holds this many wide characters besides its end.
+constexpr std::size_t kMaxPathLength = 259;
+
+bool Contains(const std::string& lower_path, const std::string& pattern) {
+  return lower_path.find(pattern) != std::string::npos;
+}
+
+std::string Quoted(const std::string& value) { return "'" + value + "'"; }
+
+// The text as the module's loader hands it to the parser: without a leading
+// byte-order mark, ending at the first zero byte, CR LF and lone CR as LF.
+std::string PreparedText(const std::string& bytes, bool* cut_at_zero) {
+  std::string text = bytes;
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::string::size_type zero = text.find('\0');
+  *cut_at_zero =
+      zero != std::string::npos && text.find_first_not_of('\0', zero) != std::string::npos;
+  if (zero != std::string::npos) text.resize(zero);
+  std::string out;
+  out.reserve(text.size());
+  for (std::string::size_type i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void LineAndColumn(const std::string& text, std::size_t offset, int* line, int* column) {
+  offset = std::min(offset, text.size());
+  *line = 1 + static_cast<int>(std::count(text.data(), text.data() + offset, '\n'));
+  std::string::size_type newline = offset == 0 ? std::string::npos : text.rfind('\n', offset - 1);
+  *column = 1 + static_cast<int>(newline == std::string::npos ? offset : offset - newline - 1);
+}
+
+bool ReadBytes(const std::string& file, std::string* bytes) {
+  std::ifstream in(fs::u8path(file), std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
+  Finding finding;
+  finding.kind = "not_loaded";
+  std::error_code code;
+  fs::file_status status = fs::status(fs::u8path(file), code);
+  std::string bytes;
+  if (status.type() == fs::file_type::not_found) {
+    finding.message = "the file does not exist";
+  } else if (status.type() == fs::file_type::directory) {
+    finding.message = "this is a folder, not a file";
+  } else if (errno = 0; !ReadBytes(file, &bytes)) {
+    finding.message = std::string("the file cannot be read: ") +
+                      (errno != 0 ? std::strerror(errno) : "it cannot be opened");
+  } else if (bytes.size() <= 3) {
+    finding.message = "the file is empty: the module needs more than 3 bytes";
+  } else if (document.Error()) {
+    finding.line = document.ErrorRow();
+    finding.column = document.ErrorCol();
+    finding.message = std::string("not well-formed XML: ") + document.ErrorDesc();
+  } else {
+    bool cut = false;
+    std::string text = PreparedText(bytes, &cut);
+    if (!mavrelon::NestingWithin(text.data(), text.size(), mavrelon::kMaxNestingDepth)) {
+      finding.message = "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) +
+                        " levels: the module refuses the file before parsing it";
+    } else {
+      finding.message = "the file cannot be read whole";
+    }
+  }
+  finding.message += "; the module cannot load it (an import gives 2 and changes nothing)";
+  return finding;
+}
+
+// Where the parser stopped without an error, short of the end of the text.
+std::optional<Finding> StoppedShort(const std::string& file) {
+  std::string bytes;
+  if (!ReadBytes(file, &bytes)) return std::nullopt;
+  bool cut = false;
+  std::string text = PreparedText(bytes, &cut);
+  Finding finding;
+  finding.kind = "stopped_short";
+  TiXmlDocument again;
+  const char* stop = again.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  if (stop != nullptr && *stop != '\0') {
+    LineAndColumn(text, static_cast<std::size_t>(stop - text.c_str()), &finding.line,
+                  &finding.column);
+    finding.message = "the parser stopped here without an error";
+  } else if (cut) {
+    LineAndColumn(text, text.size(), &finding.line, &finding.column);
+    finding.message = "a zero byte ends the text that the module reads";
+  } else {
+    return std::nullopt;
+  }
+  finding.message +=
+      ": the rest of the file is not read by an import, and an export refuses to save the file";
+  return finding;
+}
+
+// How the module reads a number: leading white space, an optional sign, the
+// digits up to the first other character, the nearest limit of a signed
+// 32-bit integer beyond it, and its bits kept in the unsigned field.
+struct NumberReading {
+  std::uint32_t stored = 0;
+  std::vector<std::string> problems;
+};
+
+NumberReading ReadNumber(const std::string& value) {
+  NumberReading reading;
+  const std::string blanks = " \t\n\v\f\r";
+  std::string::size_type i = value.find_first_not_of(blanks);
+  if (i == std::string::npos) i = value.size();
+  bool leading_blank = i > 0;
+  bool negative = false;
+  bool sign = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+    sign = true;
+    negative = value[i] == '-';
+    ++i;
+  }
+  std::string::size_type digits_start = i;
+  std::int64_t magnitude = 0;
+  bool overflow = false;
+  while (i < value.size() && value[i] >= '0' && value[i] <= '9') {
+    magnitude = magnitude * 10 + (value[i] - '0');
+    if (magnitude > (std::int64_t{1} << 31)) {
+      overflow = true;
+      magnitude = std::int64_t{1} << 31;
+    }
+    ++i;
+  }
+  bool digits = i > digits_start;
+  std::int64_t signed_value = negative ? -magnitude : magnitude;
+  if (signed_value > INT32_MAX) {
+    signed_value = INT32_MAX;
+    overflow = true;
+  }
+  reading.stored = static_cast<std::uint32_t>(static_cast<std::int32_t>(signed_value));
+  std::string rest = value.substr(i);
+  bool trailing_blank_only = !rest.empty() && rest.find_first_not_of(blanks) == std::string::npos;
+
+  if (value.empty()) {
+    reading.problems.emplace_back("it is empty");
+    return reading;
+  }
+  if (leading_blank || trailing_blank_only) reading.problems.emplace_back("blanks around it");
+  if (sign) reading.problems.emplace_back("a sign");
+  if (digits && !rest.empty() && (rest[0] == 'x' || rest[0] == 'X') &&
+      value.substr(digits_start, i - digits_start) == "0") {
+    reading.problems.emplace_back("hexadecimal is not read");
+    return reading;
+  }
+  if (!digits) {
+    reading.problems.emplace_back("no digits");
+    return reading;
+  }
+  if (overflow) reading.problems.emplace_back("out of range");
+  if (!rest.empty() && !trailing_blank_only) {
+    std::string unit = AsciiLower(rest.substr(rest.find_first_not_of(blanks)));
+    std::string problem = "text after the number (" + Quoted(rest) + ") is ignored";
+    if (!overflow && !sign && (unit == "gb" || unit == "g" || unit == "gib")) {
+      problem += "; for " + value + " write " + std::to_string(magnitude * 1024);
+    }
+    reading.problems.push_back(problem);
+  }
+  return reading;
+}
+
+std::string Join(const std::vector<std::string>& parts, const char* separator) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (!joined.empty()) joined += separator;
+    joined += part;
+  }
+  return joined;
+}
+
+class Walker {
+ public:
+  Walker(const CheckContext& context, std::vector<Finding>* findings)
+      : context_(context), pending_(context.stored), findings_(findings) {}
+
+  const std::optional<Settings>& would_store() const { return would_store_; }
+
+  void WalkDocument(const TiXmlDocument& document) {
+    for (const TiXmlNode* node = document.FirstChild(); node != nullptr;
+         node = node->NextSibling()) {
+      const TiXmlElement* element = node->ToElement();
+      if (element == nullptr || !Enter(element)) continue;
+      WalkChildren(element);
+      Handle(element, element->GetText());
+      Leave();
+    }
+  }
+
+ private:
+  void WalkChildren(const TiXmlElement* parent) {
+    for (const TiXmlElement* child = parent->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+      if (!Enter(child)) continue;
+      const char* text = child->GetText();
+      if (text == nullptr) WalkChildren(child);
+      Handle(child, text);
+      Leave();
+    }
+  }
+
+  // The module passes over an element whose path would not fit its buffer,
+  // with everything below it.
+  bool Enter(const TiXmlElement* element) {
+    std::size_t length = ToWide(element->ValueStr()).size() + 1;
+    std::size_t total = (lengths_.empty() ? 0 : lengths_.back()) + length;
+    if (total > kMaxPathLength) {
+      std::string lower = AsciiLower(path_ + "\\" + element->ValueStr());
+      if (Contains(lower, "\\quorvane_configuration\\wan_optimization") ||
+          Contains(lower, "\\quorvane_configuration\\partial_configuration")) {
+        Add(element, "path_too_long",
+            "its path is longer than " + std::to_string(kMaxPathLength) +
+                " characters: the module passes over it and everything inside it");
+      }
+      return false;
+    }
+    names_.push_back(element->ValueStr());
+    path_ += "\\" + element->ValueStr();
+    lengths_.push_back(total);
+    return true;
+  }
+
+  void Leave() {
+    path_.resize(path_.size() - names_.back().size() - 1);
+    names_.pop_back();
+    lengths_.pop_back();
+  }
+
+  void Add(const TiXmlElement* element, const char* kind, const std::string& message,
+           std::optional<std::string> value = std::nullopt) {
+    Finding finding;
+    finding.line = element->Row();
+    finding.column = element->Column();
+    finding.kind = kind;
+    finding.path = path_;
+    finding.value = std::move(value);
+    finding.message = message;
+    findings_->push_back(std::move(finding));
+  }
+
+  std::string Tag(const TiXmlElement* element) const { return "<" + element->ValueStr() + ">"; }
+
+  void Handle(const TiXmlElement* element, const char* text) {
+    const std::string value = text != nullptr ? text : "";
+    const std::string lower_path = AsciiLower(path_);
+    const std::string name = element->ValueStr();
+    const std::string lower_name = AsciiLower(name);
+
+    if (!partial_ && Contains(lower_path, "\\wan_optimization")) {
+      partial_ = true;
+      Reset(element);
+    }
+    if (Contains(lower_path, "\\quorvane_configuration\\partial_configuration")) {
+      partial_ = value == "1";
+      if (name != kPartial) {
+        Add(element, "case_or_prefix",
+            Tag(element) + " is read as partial_configuration" + MatchReason(lower_name, kPartial));
+      }
+      if (sections_ > 0) {
+        Add(element, "partial_configuration_after_section",
+            "partial_configuration after the section: it does not govern this file's section, "
+            "only the next import of the loaded module",
+            value);
+      }
+      if (!partial_) {
+        partial_line_ = element->Row();
+        partial_column_ = element->Column();
+        partial_value_ = value;
+      }
+      return;
+    }
+    if (!Contains(lower_path, "\\quorvane_configuration\\wan_optimization")) {
+      if (lower_name == kSection) {
+        Add(element, "section_misplaced",
+            "a wan_optimization section where the module does not look: only one directly "
+            "under <quorvane_configuration> is applied; this one is not");
+      } else if (lower_name == kPartial && names_.size() != 2) {
+        Add(element, "partial_configuration_misplaced",
+            "partial_configuration where the module does not look: only one directly under "
+            "<quorvane_configuration> is read; this one is not",
+            value);
+      }
+      return;
+    }
+
+    if (lower_name == kSection) {
+      Store(element, text != nullptr);
+      return;
+    }
+    for (const char* tag : kChildTags) {
+      if (Contains(lower_path, std::string("\\") + tag)) {
+        Apply(element, tag, value, text != nullptr);
+        return;
+      }
+    }
+    if (names_.size() == 2) {
+      // Under the root, a name that begins with the section's: its children
+      // are taken in, but only an element named wan_optimization stores them.
+      Add(element, "section_prefix",
+          Tag(element) +
+              " counts as part of the section because its name begins with "
+              "wan_optimization: the elements in it change the pending settings, "
+              "but it does not store them; only a later wan_optimization section "
+              "would");
+      return;
+    }
+    std::vector<std::string> known(std::begin(kChildTags), std::end(kChildTags));
+    std::string near = NearestWord(name, known);
+    Add(element, "unknown_element",
+        "no rule reads " + Tag(element) + "; the module ignores it" +
+            (near.empty() ? std::string() : "; did you mean " + near + "?"));
+  }
+
+  static std::string MatchReason(const std::string& lower_name, const std::string& tag) {
+    if (lower_name == tag) return " (the module ignores letter case)";
+    if (lower_name.compare(0, tag.size(), tag) == 0)
+      return " (the module takes a name that begins with a known tag as that tag)";
+    return " (it is inside <" + tag + ">, and the module reads it by the enclosing tag)";
+  }
+
+  void Apply(const TiXmlElement* element, const std::string& tag, const std::string& value,
+             bool has_text) {
+    const std::string name = element->ValueStr();
+    if (name != tag) {
+      Add(element, "case_or_prefix",
+          Tag(element) + " is read as " + tag + MatchReason(AsciiLower(name), tag), value);
+    }
+    if (has_text && element->FirstChildElement() != nullptr) {
+      Add(element, "text_beside_elements",
+          Tag(element) + " holds text and elements: the module reads its text " + Quoted(value) +
+              " and none of the elements in it");
+    }
+    if (!has_text) {
+      for (const TiXmlNode* child = element->FirstChild(); child != nullptr;
+           child = child->NextSibling()) {
+        if (child->ToText() != nullptr) {
+          Add(element, "text_not_first",
+              Tag(element) +
+                  " begins with something other than its text: the module "
+                  "reads no text in it (an empty value)");
+          break;
+        }
+      }
+    }
+
+    if (tag == "enabled") {
+      if (!context_.component_installed) {
+        Add(element, "enabled_not_installed",
+            "the host does not report component 8 (WAN acceleration) as installed: the "
+            "module ignores <enabled>",
+            value);
+        return;
+      }
+      pending_.enabled = value == "1" ? 1 : 0;
+      CheckFlag(element, value);
+    } else if (tag == "max_disk_cache_size_mb") {
+      NumberReading reading = ReadNumber(value);
+      pending_.max_disk_cache_size_mb = reading.stored;
+      if (!reading.problems.empty()) {
+        Add(element, "number_not_plain",
+            Tag(element) + " " + Quoted(value) + " is read as " + std::to_string(reading.stored) +
+                ": " + Join(reading.problems, "; ") +
+                " (the module reads a plain decimal number 0..2147483647)",
+            value);
+      }
+    } else if (tag == "database_path") {
+      pending_.database_path = value;
+      if (value.empty()) {
+        Add(element, "empty_database_path",
+            "an empty database_path is stored as the path (the module warns about it)", value);
+      }
+    } else {
+      std::uint32_t bit = 1;
+      if (tag == "support_cifs") bit = 2;
+      if (tag == "support_mapi") bit = 4;
+      if (tag == "support_ftp") bit = 8;
+      pending_.protocols = value == "1" ? (pending_.protocols | bit) : (pending_.protocols & ~bit);
+      CheckFlag(element, value);
+    }
+  }
+
+  void CheckFlag(const TiXmlElement* element, const std::string& value) {
+    if (value == "1" || value == "0") return;
+    Add(element, "flag_not_boolean",
+        Tag(element) + " " + Quoted(value) +
+            " is read as 0 (off): only 1 means on and only 1 or 0 is accepted (the module "
+            "warns about it)",
+        value);
+  }
+
+  void Store(const TiXmlElement* element, bool has_text) {
+    if (element->ValueStr() != kSection) {
+      Add(element, "case_or_prefix",
+          Tag(element) + " is read as wan_optimization (the module ignores letter case)");
+    }
+    if (has_text && names_.size() > 1) {
+      Add(element, "text_beside_elements",
+          "the section begins with text: the module reads none of the elements in it");
+    }
+    ++sections_;
+    if (sections_ == 1) {
+      first_section_line_ = element->Row();
+    } else {
+      Add(element, "more_than_one_section",
+          "another wan_optimization section (the first is at line " +
+              std::to_string(first_section_line_) +
+              "): the module applies the sections in order, each on top of the one before, "
+              "and the last wins");
+    }
+    if (pending_.protocols == 0) {
+      Add(element, "all_protocols_off",
+          "no protocol is on when the section is stored (all four support_* are off): the "
+          "module stores all four on (protocols 15)");
+      pending_.protocols = 15;
+    }
+    would_store_ = pending_;
+  }
+
+  void Reset(const TiXmlElement* trigger) {
+    pending_ = Settings{};
+    would_store_ = pending_;  // the reset stores the all-zero record itself
+    Finding finding;
+    finding.line = partial_line_;
+    finding.column = partial_column_;
+    finding.kind = "full_reset";
+    finding.path = "\\quorvane_configuration\\partial_configuration";
+    finding.value = partial_value_;
+    finding.message = "partial_configuration " + Quoted(partial_value_) +
+                      " is not 1: a full configuration. At " + Tag(trigger) + " (line " +
+                      std::to_string(trigger->Row()) +
+                      ") the module first resets the stored settings (enabled 0, no "
+                      "protocols, max_disk_cache_size_mb 0, database_path back to the "
+                      "host's default); what the section does not set stays reset";
+    findings_->push_back(std::move(finding));
+  }
+
+  const CheckContext& context_;
+  Settings pending_;
+  std::optional<Settings> would_store_;
+  std::vector<Finding>* findings_;
+  std::string path_;
+  std::vector<std::string> names_;
+  std::vector<std::size_t> lengths_;  // in wide characters, as the module counts
+  bool partial_ = true;  // a freshly loaded module counts a file without the element as partial
+  int partial_line_ = 0;
+  int partial_column_ = 0;
+  std::string partial_value_;
+  int sections_ = 0;
+  int first_section_line_ = 0;
+};
+
+}  // namespace
+
+FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) {
+  FileCheck check;
+  TiXmlDocument document;
+  bool whole = false;
+  if (!mavrelon::LoadConfigFile(document, ToWide(file).c_str(), &whole)) {
+    check.findings.push_back(NotLoaded(file, document));
+    return check;
+  }
+  check.loaded = true;
+  Walker walker(context, &check.findings);
+  walker.WalkDocument(document);
+  check.would_store = walker.would_store();
+  if (!whole) {
+    if (std::optional<Finding> stop = StoppedShort(file)) check.findings.push_back(*stop);
+  }
+  std::stable_sort(check.findings.begin(), check.findings.end(),
+                   [](const Finding& a, const Finding& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
+  return check;
+}
+
+std::string FindingLine(const std::string& shown_name, const Finding& finding) {
+  std::string line = shown_name;
+  if (finding.line > 0) {
+    line += ":" + std::to_string(finding.line);
+    if (finding.column > 0) line += ":" + std::to_string(finding.column);
+  }
+  return line + ": " + finding.message;
+}
+
+std::string NearestWord(const std::string& word, const std::vector<std::string>& candidates) {
+  const std::string lower = AsciiLower(word);
+  std::string best;
+  std::size_t best_distance = SIZE_MAX;
+  for (const std::string& candidate : candidates) {
+    // Levenshtein distance, one row at a time.
+    std::vector<std::size_t> row(candidate.size() + 1);
+    for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= lower.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= candidate.size(); ++j) {
+        std::size_t above = row[j];
+        row[j] = std::min(
+            {row[j] + 1, row[j - 1] + 1, diagonal + (lower[i - 1] == candidate[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    if (row.back() < best_distance) {
+      best_distance = row.back();
+      best = candidate;
+    }
+  }
+  std::size_t allowed = std::max<std::size_t>(2, best.size() / 5);
+  return best_distance <= allowed ? best : std::string();
+}
+
+}  // namespace quorvane_config
