@@ -1,4 +1,4 @@
-# Version resources of the DLLs, as Windows shows them under a file's
+# Version resources of the DLLs and the tool, as Windows shows them under a file's
 # properties. The numbers are the project's.
 enable_language(RC)
 
@@ -12,3 +12,6 @@ endfunction()
 
 mavrelon_add_version_resource(mavrelon ${PROJECT_SOURCE_DIR}/resources/mavrelon.rc)
 mavrelon_add_version_resource(tarnexa ${PROJECT_SOURCE_DIR}/resources/tarnexa.rc)
+if(TARGET quorvane-config)
+  mavrelon_add_version_resource(quorvane-config ${PROJECT_SOURCE_DIR}/resources/quorvane-config.rc)
+endif()

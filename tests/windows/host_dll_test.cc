@@ -1,6 +1,6 @@
 // The DLLs as a Windows host meets them: mavrelon.dll loaded beside the
 // stand-in tarnexa.dll, its last-error value seen by the caller, and the
-// version resources that Explorer shows.
+// version resources that Explorer shows (the tool carries one too).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -70,11 +70,11 @@ std::wstring VersionString(const std::vector<char>& info, const wchar_t* name) {
   return std::wstring(static_cast<const wchar_t*>(value), length - 1);
 }
 
-TEST(VersionResource, BothDllsCarryTheProjectVersion) {
+TEST(VersionResource, TheDllsAndTheToolCarryTheProjectVersion) {
   const std::wstring expected_text = std::to_wstring(MAVRELON_VERSION_MAJOR) + L"." +
                                      std::to_wstring(MAVRELON_VERSION_MINOR) + L"." +
                                      std::to_wstring(MAVRELON_VERSION_PATCH);
-  for (const wchar_t* dll : {L"mavrelon.dll", L"tarnexa.dll"}) {
+  for (const wchar_t* dll : {L"mavrelon.dll", L"tarnexa.dll", L"quorvane-config.exe"}) {
     SCOPED_TRACE(std::filesystem::path(dll).string());
     const std::wstring path = (testing_support::ModulePath().parent_path() / dll).wstring();
     const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), nullptr);
@@ -88,7 +88,8 @@ TEST(VersionResource, BothDllsCarryTheProjectVersion) {
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
     EXPECT_EQ(fixed->dwFileVersionMS, (MAVRELON_VERSION_MAJOR << 16u) | MAVRELON_VERSION_MINOR);
     EXPECT_EQ(fixed->dwFileVersionLS, MAVRELON_VERSION_PATCH << 16u);
-    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+    const bool program = std::wstring(dll).find(L".exe") != std::wstring::npos;
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(program ? VFT_APP : VFT_DLL));
 
     EXPECT_EQ(VersionString(info, L"OriginalFilename"), dll);
     EXPECT_EQ(VersionString(info, L"FileVersion"), expected_text);
