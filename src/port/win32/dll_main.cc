@@ -1,5 +1,10 @@
-// The module keeps no state that needs the loader's help: its import state
-// is initialised statically, so every notification just succeeds.
+// The module's import state is initialised statically; the loader's
+// notifications only serve to give the runtime back on unload.
 #include <windows.h>
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+#include "port/win32/unload_win32.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  mavrelon::port::NoteDllNotification(reason, reserved);
+  return TRUE;
+}
