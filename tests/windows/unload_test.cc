@@ -131,10 +131,10 @@ class UnloadTest : public ::testing::TestWithParam<Loader> {
   std::wstring path_;
 };
 
-// Per cycle, measured with both fixes' absence: 148 KiB of heap (each DLL's
-// exception emergency pool), 79 KiB of working set, six handles and two TLS
-// indexes, so that the host aborted at about the 540th load. Given back, what
-// stays is about 1 KiB of heap (winpthreads' record of the thread, in each
+// While the DLLs kept their runtime's state, a cycle cost 148 KiB of heap
+// (each DLL's exception emergency pool), 79 KiB of working set, six handles
+// and two TLS indexes, and the host aborted near the 540th load. What stays
+// now is about 1 KiB of heap (winpthreads' record of the thread, in each
 // DLL's copy) and no handle or index.
 TEST_P(UnloadTest, EveryCycleGivesBackWhatItTook) {
   constexpr int kWarmUp = 100;
