@@ -66,6 +66,15 @@ class Replacement {
   virtual bool Commit() = 0;
 };
 
+// Win32 only, for the DllMain of each DLL of this build, with the reason and
+// reserved argument that DllMain got. Each DLL carries its own copy of the
+// C++ runtime and of winpthreads, whose state (the exception emergency pool, a
+// TLS index, the calling thread's record with two handles) FreeLibrary does
+// not give back. On DLL_PROCESS_DETACH by FreeLibrary (reserved null) it is
+// given back after the DLL's last static destructor has run; at process exit
+// nothing is done. POSIX libraries have no entry point and no such copies.
+void NoteDllNotification(unsigned long reason, void* reserved);
+
 }  // namespace mavrelon::port
 
 #endif  // MAVRELON_PORT_PORT_H_

@@ -2,7 +2,7 @@
 // only serve to give the runtime back on unload.
 #include <windows.h>
 
-#include "port/win32/unload_win32.h"
+#include "port/port.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   mavrelon::port::NoteDllNotification(reason, reserved);

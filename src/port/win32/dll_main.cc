@@ -5,7 +5,7 @@
 #include <ios>
 #include <new>
 
-#include "port/win32/unload_win32.h"
+#include "port/port.h"
 
 namespace {
 

@@ -1,9 +1,12 @@
-#include "port/win32/unload_win32.h"
+// What FreeLibrary leaves behind of a DLL's static runtime, and its return.
+#include <windows.h>
 
 #include <pthread.h>
 
 #include <array>
 #include <cstdlib>
+
+#include "port/port.h"
 
 // libstdc++ (eh_alloc.cc): frees the emergency exception pool, which it
 // otherwise keeps for the life of the process.
