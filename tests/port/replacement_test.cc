@@ -79,8 +79,9 @@ TEST_F(ReplacementTest, CommitRefusesWhenTheNameNoLongerDenotesTheOpenedFile) {
     TempDir dir;
     const fs::path target = dir / "host.xml";
     if (c.existed) WriteBytes(target, "old");
-    const OpenedFile opened(WidePath(target).c_str());
+    OpenedFile opened(WidePath(target).c_str());
     EXPECT_EQ(opened.state(), c.existed ? PathState::kFile : PathState::kMissing);
+    if (std::FILE* read = opened.ReleaseStream()) std::fclose(read);  // read, as a load does
     auto replacement = Replacement::Create(opened);
     ASSERT_NE(replacement, nullptr);
     c.change(target);
