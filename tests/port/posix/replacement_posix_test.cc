@@ -111,6 +111,32 @@ TEST_P(Made, ANewFileGetsTheUmasksBitsOrTheOwnersAlone) {
   EXPECT_EQ(ModeOf(dir_ / "b.xml"), 0600u);
 }
 
+// An ACL as the kernel stores it: owner rw, user 4321 r, group r, mask r,
+// others none.
+struct Acl {
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  std::uint32_t version = 2;
+  Entry entries[5] = {
+      {0x01, 6, ~0u}, {0x02, 4, 4321}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+};
+
+// A folder's default ACL would give the new file an access ACL that the
+// target never had: user 4321 could then read it.
+TEST_P(Made, NoAclIsAddedFromTheFolder) {
+  const Acl acl;
+  if (::setxattr(dir_.path().c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) != 0)
+    GTEST_SKIP() << "the file system takes no ACLs";
+  ts::WriteBytes(target_, "old");
+  ::removexattr(target_.c_str(), "system.posix_acl_access");
+  ASSERT_EQ(::chmod(target_.c_str(), 0600), 0);
+  ASSERT_TRUE(Replace(target_, "new"));
+  EXPECT_LT(::getxattr(target_.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+  EXPECT_EQ(ModeOf(target_), 0600u);
+}
+
 TEST_P(Made, ExtendedAttributesAndAclsAreKept) {
   ts::WriteBytes(target_, "old");
   ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
@@ -132,7 +158,7 @@ TEST_P(Made, ExtendedAttributesAndAclsAreKept) {
   char value[64] = {};
   EXPECT_EQ(::getxattr(target_.c_str(), "user.origin", value, sizeof value), 4);
   EXPECT_STREQ(value, "host");
-  decltype(acl) copied;
+  Acl copied;
   ASSERT_EQ(::getxattr(target_.c_str(), "system.posix_acl_access", &copied, sizeof copied),
             static_cast<ssize_t>(sizeof acl));
   EXPECT_EQ(std::memcmp(&copied, &acl, sizeof acl), 0);
