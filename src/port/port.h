@@ -72,7 +72,8 @@ class OpenedFile {
   // was released, or in every other state.
   std::FILE* stream() const;
   // Hands the stream to the caller, who closes it; what was opened is still
-  // remembered.
+  // remembered. Close it when reading is done: on Windows an open stream
+  // can keep others from renaming over the file.
   std::FILE* ReleaseStream();
 
   const Impl* impl() const { return impl_.get(); }
@@ -93,17 +94,18 @@ class OpenedFile {
 //   place; for a target that was missing, anything that appeared).
 // - The new file never holds its content under wider permissions than the
 //   target's: it is made readable by its owner alone, then given the
-//   target's permission bits (a new target: see NewFile), its owner and group where the process may
-//   set them (else the group alone, else neither), and on POSIX its extended attributes, POSIX ACLs
-//   among them, where the file system takes them. On Windows the target's security descriptor,
-//   attributes and streams are kept.
+//   target's permission bits (a new target: see NewFile), its owner and
+//   group where the process may set them (else the group alone, else
+//   neither), and on POSIX its extended attributes, POSIX ACLs among them,
+//   where the file system takes them. On Windows the target's security
+//   descriptor, attributes and streams are kept.
 // - A hard link is split: the other names keep the old content.
 // - Until Commit succeeds the target is untouched; a replacement destroyed
 //   uncommitted leaves no file behind. Where the file system has unnamed
 //   files (Linux's O_TMPFILE) a crash while writing leaves nothing either;
 //   elsewhere, and between two system calls of a commit, a crash can leave
-//   a file named after the target (".NAME.*" on POSIX, "NAME.*.tmp" on
-//   Windows).
+//   a file in the target's folder: ".NAME.*" on POSIX, "rpl*.tmp" on
+//   Windows.
 class Replacement {
  public:
   enum class Mode { kText, kBinary };  // kText: the platform's line ends

@@ -90,7 +90,7 @@ TEST_F(ReplacementTest, CommitRefusesWhenTheNameNoLongerDenotesTheOpenedFile) {
       EXPECT_EQ(ReadBytes(target), c.left);
     }
     std::vector<std::string> expected;
-    if (fs::exists(target)) expected.push_back("host.xml");
+    if (fs::exists(target)) expected.emplace_back("host.xml");
     EXPECT_EQ(dir.Entries(), expected) << "the new file was left";
   }
 }
