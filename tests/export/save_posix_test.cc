@@ -237,6 +237,28 @@ TEST_F(SavePosix, AFileSwappedForALinkBetweenLoadAndSaveIsNotFollowed) {
   }
 }
 
+// The folder swapped for a link instead: the save stays in the folder that
+// the load opened, where the loaded file still is.
+TEST_F(SavePosix, AFolderSwappedForALinkBetweenLoadAndSaveIsNotFollowed) {
+  const fs::path folder = dir_ / "config", moved = dir_ / "moved", secret = dir_ / "secret";
+  fs::create_directory(folder);
+  fs::create_directory(secret);
+  ts::WriteBytes(folder / "host.xml", kOriginal);
+  std::function<void()> swap = [&] {
+    fs::rename(folder, moved);
+    fs::create_directory_symlink(secret, folder);
+  };
+  before_the_save = &swap;
+  fake_host::SetCallObserver(ActBeforeTheSave);
+  const int result = ExportToXml(ts::WidePath(folder / "host.xml").c_str());
+  fake_host::SetCallObserver(nullptr);
+  before_the_save = nullptr;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(EntriesOf(secret), std::vector<std::string>{});
+  EXPECT_NE(ts::ReadBytes(moved / "host.xml").find("<wan_optimization>"), std::string::npos);
+  EXPECT_EQ(EntriesOf(moved), std::vector<std::string>{"host.xml"});
+}
+
 TEST_F(SavePosix, PathsWithoutAnExactNarrowFormReachNoFile) {
   const std::wstring folder = ts::WidePath(dir_.path());
   for (const wchar_t bad : {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),
