@@ -91,7 +91,8 @@ class OpenedFile {
 //   cannot be reached exactly, and a folder it cannot create a file in.
 // - Commit refuses, leaving everything as it is, when the name no longer
 //   denotes the file that was found (another file, a link, a folder in its
-//   place; for a target that was missing, anything that appeared).
+//   place; for a target that was missing, anything that appeared), or when
+//   the target has become read-only for the process.
 // - The new file never holds its content under wider permissions than the
 //   target's: it is made readable by its owner alone, then given the
 //   target's permission bits (a new target: see NewFile), its owner and

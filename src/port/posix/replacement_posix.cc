@@ -222,10 +222,13 @@ class PosixReplacement final : public Replacement {
     return false;
   }
 
+  // The name still denotes the file that was found, and the process may
+  // still write it: one made read-only since is left alone, as at Create.
   bool StillTheTarget() const {
     struct stat now;
     return ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(now.st_mode) && now.st_dev == target_.st_dev && now.st_ino == target_.st_ino;
+           S_ISREG(now.st_mode) && now.st_dev == target_.st_dev && now.st_ino == target_.st_ino &&
+           ::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) == 0;
   }
 
   bool RenameIfNothingThere() const {

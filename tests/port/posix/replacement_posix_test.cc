@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct Kind {
   const char* name;
   TemporaryKind kind;
 };
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
 class Made : public ::testing::TestWithParam<Kind> {
  protected:
@@ -187,6 +190,28 @@ TEST_P(Made, AnOrdinaryUserKeepsTheGroup) {
   EXPECT_EQ(info.st_gid, kSharedGroup);
   EXPECT_EQ(info.st_mode & 07777, 0664u);
   EXPECT_EQ(ts::ReadBytes(target_), "new");
+}
+
+// Made read-only between the replacement's making and its commit: refused
+// at the commit as it would have been at the making. Root may write any
+// file, so an ordinary user does it.
+TEST_P(Made, ATargetMadeReadOnlyBeforeTheCommitIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user needs a privileged test";
+  constexpr uid_t kUser = 4324;
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  ts::WriteBytes(target_, "old");
+  ASSERT_EQ(::chown(target_.c_str(), kUser, kUser), 0);
+  const int status = InChild([&] {
+    if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) return 90;
+    auto replacement = Create(target_);
+    if (!replacement) return 2;
+    std::fputs("new", replacement->stream());
+    if (::chmod(target_.c_str(), 0444) != 0) return 91;
+    return replacement->Commit() ? 1 : 0;
+  });
+  EXPECT_EQ(status, 0) << "1: committed, 2: not made";
+  EXPECT_EQ(ts::ReadBytes(target_), "old");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"host.xml"});
 }
 
 // The other names of a hard-linked file keep the old content.
