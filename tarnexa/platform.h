@@ -34,13 +34,17 @@ bool CreateDirectories(const std::wstring& directory);
 enum class ReadResult { kRead, kMissing, kFailed };
 
 // The whole file. kMissing when the file or a folder above it does not
-// exist; kFailed for every other failure.
+// exist; kFailed for every other failure, and for anything but a regular
+// file (a pipe, a device or a folder is never read or waited for).
 ReadResult ReadWholeFile(const std::wstring& path, std::string* content);
 
-// Replaces the file at path with content in one step: a new file in the same
-// folder is written, flushed to the disk and renamed over path, so a reader
-// sees the old file or the new one, never a part. A symbolic link at path is
-// followed. On failure path is as it was and no new file is left behind.
+// Replaces the file at path with content in one step, by the platform
+// layer's replacement (its rules are in port/port.h): a new file in the same
+// folder is written, flushed to the disk and put in path's place, so a
+// reader sees the old file or the new one, never a part. A symbolic link at
+// path is followed and stays; the file keeps its permission bits, and a new
+// one is its owner's alone. Anything but a regular file or nothing at path
+// is refused. On failure path is as it was and no new file is left behind.
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content);
 
 // The file that path names with every symbolic link followed, as an absolute

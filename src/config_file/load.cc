@@ -57,8 +57,13 @@ std::size_t NormaliseLineEnds(char* text, std::size_t size, bool* cut) {
 }  // namespace
 
 bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole) {
+  port::OpenedFile opened(path);
+  return LoadConfigFile(document, opened, read_whole);
+}
+
+bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& opened, bool* read_whole) {
   if (read_whole != nullptr) *read_whole = false;
-  File file(port::OpenForReading(path));
+  File file(opened.ReleaseStream());
   if (file == nullptr) return false;
   document.Clear();
 

@@ -5,6 +5,9 @@
 class TiXmlDocument;
 
 namespace mavrelon {
+namespace port {
+class OpenedFile;
+}
 
 // Elements nested deeper than this are refused before the parser sees them:
 // TinyXML's parser, printer and destructor recurse once per level.
@@ -25,6 +28,8 @@ constexpr int kMaxNestingDepth = 256;
 // subset), and the text ends at a zero byte: saving such a tree would drop
 // the rest of the file.
 bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole = nullptr);
+// The same from a file already opened, whose stream it reads and closes.
+bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& file, bool* read_whole = nullptr);
 
 }  // namespace mavrelon
 

@@ -5,12 +5,19 @@
 class TiXmlDocument;
 
 namespace mavrelon {
+namespace port {
+class OpenedFile;
+}
 
 // Prints document (TinyXML's layout, except for CDATA sections) into a new
 // file beside the target and puts it in the target's place in one step. True
 // when the file was replaced; on false the target is unchanged byte for byte
 // and no temporary file remains. Never writes a byte-order mark.
 bool SaveConfigFile(const TiXmlDocument& document, const wchar_t* path);
+
+// The same, into exactly the file that was opened (or into nothing, where
+// nothing was found): false when the path denotes another file by now.
+bool SaveConfigFile(const TiXmlDocument& document, const port::OpenedFile& target);
 
 }  // namespace mavrelon
 

@@ -20,7 +20,9 @@ void ConfigXmlWriter::Load(const wchar_t* path) {
   // would replace the file by that part. So does one that its printed form
   // would not give back.
   bool whole = false;
-  loaded = LoadConfigFile(document, path, &whole) && whole && ReadsBackAsPrinted(document);
+  loadedPath = path != nullptr ? path : L"";
+  loadedFile = port::OpenedFile(path);
+  loaded = LoadConfigFile(document, loadedFile, &whole) && whole && ReadsBackAsPrinted(document);
 }
 
 void ConfigXmlWriter::OpenElement(const wchar_t* name) {
@@ -62,6 +64,9 @@ void ConfigXmlWriter::WriteFlag(const wchar_t* name, bool flag) {
   WriteString(name, flag ? tags::kFlagOn : tags::kFlagOff);
 }
 
-bool ConfigXmlWriter::Save(const wchar_t* path) const { return SaveConfigFile(document, path); }
+bool ConfigXmlWriter::Save(const wchar_t* path) const {
+  if (path != nullptr && loadedPath == path) return SaveConfigFile(document, loadedFile);
+  return SaveConfigFile(document, path);
+}
 
 }  // namespace mavrelon

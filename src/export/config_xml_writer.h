@@ -4,9 +4,12 @@
 #ifndef MAVRELON_EXPORT_CONFIG_XML_WRITER_H_
 #define MAVRELON_EXPORT_CONFIG_XML_WRITER_H_
 
+#include <string>
 #include <vector>
 
 #include <tinyxml.h>
+
+#include "port/port.h"
 
 namespace mavrelon {
 
@@ -51,7 +54,8 @@ class ConfigXmlWriter {
   void WriteFlag(const wchar_t* name, bool flag);
 
   // Saves document (elements still open are not part of it). True when the
-  // file was replaced; on false the file is as it was.
+  // file was replaced; on false the file is as it was. Into the path that
+  // was loaded, only the file that the load found is replaced.
   bool Save(const wchar_t* path) const;
 
   bool IsLoaded() const { return loaded; }
@@ -61,6 +65,8 @@ class ConfigXmlWriter {
  private:
   TiXmlDocument document;
   bool loaded = false;
+  std::wstring loadedPath;
+  port::OpenedFile loadedFile;
   std::vector<TiXmlElement*> openElements;
 };
 

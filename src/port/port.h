@@ -38,8 +38,10 @@ void SetLastErrorValue(std::uint32_t value);
 std::uint32_t LastErrorValue();
 
 // Opens the file that the host named, by exactly that path, for binary
-// reading. Null when it cannot be opened, or when the path cannot be handed to
-// the file functions exactly (then no file is touched).
+// reading. Null when it cannot be opened, when it is not a regular file (a
+// pipe, a device or a folder is refused without waiting for it), or when the
+// path cannot be handed to the file functions exactly (then no file is
+// touched).
 std::FILE* OpenForReading(const wchar_t* path);
 
 // What a path names right now. kUnreachable: the path cannot be handed to
@@ -48,21 +50,83 @@ std::FILE* OpenForReading(const wchar_t* path);
 enum class PathState { kMissing, kFile, kOther, kUnreachable };
 PathState StatPath(const wchar_t* path);
 
-// A new file that replaces another in one step. It is created in the folder
-// of the file it replaces (through symbolic links, so a link stays a link),
-// with that file's permission bits, and opened for writing as text (the
-// platform's line ends). Until Commit succeeds the target is untouched; a
-// replacement that is destroyed uncommitted removes its file.
+// The file that a path named when it was opened, resolved once: every
+// symbolic link on the way followed, the last one included. What the final
+// name denoted then (a regular file, or nothing) is remembered, and so is
+// where it is (on POSIX the folder that holds it stays open), so that a
+// replacement made from it replaces exactly that file, wherever the path
+// points by then. Opening never blocks: a pipe, a device or a folder is
+// kOther and is not opened.
+class OpenedFile {
+ public:
+  struct Impl;
+
+  OpenedFile() noexcept;  // names nothing: kUnreachable
+  explicit OpenedFile(const wchar_t* path);
+  OpenedFile(OpenedFile&& other) noexcept;
+  OpenedFile& operator=(OpenedFile&& other) noexcept;
+  ~OpenedFile();
+
+  PathState state() const;
+  // kFile: the file, open for binary reading; null when it is not readable,
+  // was released, or in every other state.
+  std::FILE* stream() const;
+  // Hands the stream to the caller, who closes it; what was opened is still
+  // remembered. Close it when reading is done: on Windows an open stream
+  // can keep others from renaming over the file.
+  std::FILE* ReleaseStream();
+
+  const Impl* impl() const { return impl_.get(); }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// A new file that replaces another in one step. Rules, the same on both
+// platforms:
+// - Target: the file that an OpenedFile found (or the path's file as Create
+//   finds it). A symbolic link stays a link; the file at its end is
+//   replaced. Create refuses a target that is not a regular file or nothing,
+//   one that the process may not write (a read-only file), a path that
+//   cannot be reached exactly, and a folder it cannot create a file in.
+// - Commit refuses, leaving everything as it is, when the name no longer
+//   denotes the file that was found (another file, a link, a folder in its
+//   place; for a target that was missing, anything that appeared), or when
+//   the target has become read-only for the process.
+// - The new file never holds its content under wider permissions than the
+//   target's: it is made readable by its owner alone, then given the
+//   target's permission bits (a new target: see NewFile), its owner and
+//   group where the process may set them (else the group alone, else
+//   neither), and on POSIX its extended attributes, POSIX ACLs among them,
+//   where the file system takes them. On Windows the target's security
+//   descriptor, attributes and streams are kept.
+// - A hard link is split: the other names keep the old content.
+// - Until Commit succeeds the target is untouched; a replacement destroyed
+//   uncommitted leaves no file behind. Where the file system has unnamed
+//   files (Linux's O_TMPFILE) a crash while writing leaves nothing either;
+//   elsewhere, and between two system calls of a commit, a crash can leave
+//   a file in the target's folder: ".NAME.*" on POSIX, "rpl*.tmp" on
+//   Windows.
 class Replacement {
  public:
-  // Null when the path cannot be reached exactly or the file cannot be made.
-  static std::unique_ptr<Replacement> Create(const wchar_t* path);
+  enum class Mode { kText, kBinary };  // kText: the platform's line ends
+  // The permission bits of a target that did not exist: those the umask
+  // leaves of 0666, or the owner's alone (POSIX; Windows gives the folder's
+  // inherited security either way).
+  enum class NewFile { kUmask, kOwnerOnly };
+
+  // Null when the target is refused or the file cannot be made.
+  static std::unique_ptr<Replacement> Create(const OpenedFile& target, Mode mode = Mode::kText,
+                                             NewFile new_file = NewFile::kUmask);
+  static std::unique_ptr<Replacement> Create(const wchar_t* path, Mode mode = Mode::kText,
+                                             NewFile new_file = NewFile::kUmask);
   virtual ~Replacement() = default;
 
   virtual std::FILE* stream() = 0;
   // Flushes, syncs and closes the new file, then puts it in the target's
-  // place. False on any failure; the target is then as it was and the new
-  // file is gone.
+  // place and syncs the folder. False on any failure; the target is then as
+  // it was and the new file is gone. Once only: a second Commit gives false
+  // and does nothing.
   virtual bool Commit() = 0;
 };
 

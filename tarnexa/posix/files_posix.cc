@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstdio>
 
+#include "port/port.h"
 #include "tarnexa/platform.h"
 #include "tarnexa/wide_text.h"
 
@@ -28,28 +28,6 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 bool CloseChecked(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
-// The file that writing to path changes: the end of a chain of symbolic
-// links, so that replacing it keeps the links.
-bool WriteTarget(const std::string& path, std::string* target) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-    *target = path;
-    return true;
-  }
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return false;
-  target->assign(resolved);
-  std::free(resolved);
-  return true;
-}
-
-void SyncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // the rename has happened; this only hastens it to the disk
-  ::close(fd);
-}
-
 }  // namespace
 
 bool CreateDirectories(const std::wstring& directory) {
@@ -67,11 +45,14 @@ bool CreateDirectories(const std::wstring& directory) {
 ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   std::string narrow;
   if (!ToUtf8Exactly(path, &narrow)) return ReadResult::kFailed;
-  const int fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+  const int fd = ::open(narrow.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kFailed;
   struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const int flags = ::fcntl(fd, F_GETFL);
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 &&
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
   content->clear();
   char buffer[16384];
   while (ok) {
@@ -88,27 +69,15 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
 }
 
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
-  std::string narrow, target;
-  if (!ToUtf8Exactly(path, &narrow) || !WriteTarget(narrow, &target)) return false;
-  const std::size_t slash = target.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = directory + "/." + name + ".XXXXXX";
-  const int fd = ::mkostemp(&temp[0], O_CLOEXEC);  // created 0600
-  if (fd < 0) return false;
-  struct stat existing;
-  bool ok = true;
-  if (::stat(target.c_str(), &existing) == 0) ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-  ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = CloseChecked(fd) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
+  using mavrelon::port::Replacement;
+  // A new store is its user's alone, as the folders made for it are.
+  const auto replacement = Replacement::Create(path.c_str(), Replacement::Mode::kBinary,
+                                               Replacement::NewFile::kOwnerOnly);
+  if (!replacement) return false;
+  if (!content.empty() &&
+      std::fwrite(content.data(), 1, content.size(), replacement->stream()) != content.size())
     return false;
-  }
-  SyncDirectory(directory);
-  return true;
+  return replacement->Commit();
 }
 
 bool AppendToFile(const std::wstring& path, const std::string& bytes) {

@@ -1,7 +1,8 @@
 #include <windows.h>
 
-#include <atomic>
-#include <vector>
+#include <cstdio>
+
+#include "port/port.h"
 
 #include "tarnexa/platform.h"
 
@@ -43,13 +44,6 @@ bool IsDirectory(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring TempName(const std::wstring& target) {
-  static std::atomic<unsigned> counter{0};
-  return target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-         std::to_wstring(counter.fetch_add(1)) + L"." + std::to_wstring(::GetTickCount64()) +
-         L".tmp";
-}
-
 }  // namespace
 
 bool CreateDirectories(const std::wstring& directory) {
@@ -76,9 +70,11 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
                                                                           : ReadResult::kFailed;
   }
   content->clear();
-  bool ok = true;
+  // A device name ("COM1", "aux.json") opens a device, whose read may wait
+  // forever.
+  bool ok = ::GetFileType(file) == FILE_TYPE_DISK;
   char buffer[16384];
-  for (;;) {
+  while (ok) {
     DWORD read = 0;
     if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
       ok = false;
@@ -91,40 +87,17 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   return ok ? ReadResult::kRead : ReadResult::kFailed;
 }
 
-// A reader that has the store open makes the move fail for a moment; a few
-// short waits ride that out.
-bool MoveOver(const std::wstring& from, const std::wstring& to) {
-  for (int attempt = 0;; ++attempt) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
-    const DWORD error = ::GetLastError();
-    if (attempt == 9 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
-      return false;
-    ::Sleep(10 * (attempt + 1));
-  }
-}
-
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
-  // MoveFileEx replaces a symbolic link itself; write where it points.
-  std::wstring target = path;
-  HANDLE existing = ::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (existing != INVALID_HANDLE_VALUE) {
-    std::vector<wchar_t> final_path(32768);
-    const DWORD length = ::GetFinalPathNameByHandleW(existing, final_path.data(),
-                                                     static_cast<DWORD>(final_path.size()), 0);
-    ::CloseHandle(existing);
-    if (length > 0 && length < final_path.size()) target.assign(final_path.data(), length);
-  }
-  const std::wstring temp = TempName(target);
-  HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(file, content) && ::FlushFileBuffers(file);
-  ok = ::CloseHandle(file) && ok;
-  ok = ok && MoveOver(temp, target);
-  if (!ok) ::DeleteFileW(temp.c_str());
-  return ok;
+  using mavrelon::port::Replacement;
+  // Only POSIX tells the bits of a new file; Windows gives it the security
+  // that its folder passes on.
+  const auto replacement = Replacement::Create(path.c_str(), Replacement::Mode::kBinary,
+                                               Replacement::NewFile::kOwnerOnly);
+  if (!replacement) return false;
+  if (!content.empty() &&
+      std::fwrite(content.data(), 1, content.size(), replacement->stream()) != content.size())
+    return false;
+  return replacement->Commit();
 }
 
 bool AppendToFile(const std::wstring& path, const std::string& bytes) {

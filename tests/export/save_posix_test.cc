@@ -177,6 +177,88 @@ TEST_F(SavePosix, APipeIsNotReplaced) {
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// The export and the import of a pipe: refused at once, never waiting for a
+// writer that may never come.
+TEST_F(SavePosix, APipeIsNeitherImportedNorExported) {
+  const fs::path pipe = dir_ / "pipe.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::wstring path = ts::WidePath(pipe);
+  const int status = InChild([&] {
+    ::alarm(10);  // a hang becomes SIGALRM
+    if (ImportFromXml(path.c_str()) != 2) return 1;
+    if (ExportToXml(path.c_str()) != -1) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: import, 2: export, 142: it hung";
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+std::function<void()>* before_the_save = nullptr;
+
+void ActBeforeTheSave(const char* function, bool entering) {
+  if (entering && std::string(function) == "cfg_free_wan_acceleration_settings" && before_the_save)
+    (*before_the_save)();
+}
+
+// Someone who may write the folder swaps the file for a link between the
+// load and the save: the save must not follow it into another folder.
+TEST_F(SavePosix, AFileSwappedForALinkBetweenLoadAndSaveIsNotFollowed) {
+  struct Case {
+    const char* label;
+    bool file_there;         // the export found a file
+    bool aimed_at_existing;  // the link points to a file that exists
+  } cases[] = {{"to a new name", true, false},
+               {"to an existing file", true, true},
+               {"where the export found nothing", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ts::TempDir dir;
+    const fs::path target = dir / "host.xml", secret = dir / "secret";
+    fs::create_directory(secret);
+    if (c.file_there) ts::WriteBytes(target, kOriginal);
+    if (c.aimed_at_existing) ts::WriteBytes(secret / "host.xml", "root's");
+    std::function<void()> swap = [&] {
+      fs::remove(target);
+      fs::create_symlink(secret / "host.xml", target);
+    };
+    before_the_save = &swap;
+    fake_host::SetCallObserver(ActBeforeTheSave);
+    const int result = ExportToXml(ts::WidePath(target).c_str());
+    fake_host::SetCallObserver(nullptr);
+    before_the_save = nullptr;
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(EntriesOf(secret), c.aimed_at_existing ? std::vector<std::string>{"host.xml"}
+                                                     : std::vector<std::string>{});
+    if (c.aimed_at_existing) {
+      EXPECT_EQ(ts::ReadBytes(secret / "host.xml"), "root's");
+    }
+    EXPECT_EQ(EntriesOf(dir.path()), (std::vector<std::string>{"host.xml", "secret"}));
+  }
+}
+
+// The folder swapped for a link instead: the save stays in the folder that
+// the load opened, where the loaded file still is.
+TEST_F(SavePosix, AFolderSwappedForALinkBetweenLoadAndSaveIsNotFollowed) {
+  const fs::path folder = dir_ / "config", moved = dir_ / "moved", secret = dir_ / "secret";
+  fs::create_directory(folder);
+  fs::create_directory(secret);
+  ts::WriteBytes(folder / "host.xml", kOriginal);
+  std::function<void()> swap = [&] {
+    fs::rename(folder, moved);
+    fs::create_directory_symlink(secret, folder);
+  };
+  before_the_save = &swap;
+  fake_host::SetCallObserver(ActBeforeTheSave);
+  const int result = ExportToXml(ts::WidePath(folder / "host.xml").c_str());
+  fake_host::SetCallObserver(nullptr);
+  before_the_save = nullptr;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(EntriesOf(secret), std::vector<std::string>{});
+  EXPECT_NE(ts::ReadBytes(moved / "host.xml").find("<wan_optimization>"), std::string::npos);
+  EXPECT_EQ(EntriesOf(moved), std::vector<std::string>{"host.xml"});
+}
+
 TEST_F(SavePosix, PathsWithoutAnExactNarrowFormReachNoFile) {
   const std::wstring folder = ts::WidePath(dir_.path());
   for (const wchar_t bad : {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),

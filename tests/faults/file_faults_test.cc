@@ -38,14 +38,6 @@ class TargetChanges : public FaultTest {
     during_export = nullptr;
     return result;
   }
-
-  // What an undisturbed export of kHostFile writes.
-  std::string Undisturbed() {
-    ts::TempDir other;
-    ts::WriteBytes(other / "quorvane.xml", kHostFile);
-    EXPECT_EQ(ExportToXml(ts::WidePath(other / "quorvane.xml").c_str()), 0);
-    return ts::ReadBytes(other / "quorvane.xml");
-  }
 };
 
 TEST_F(TargetChanges, AFolderInTheFilesPlaceIsLeftAsItIs) {
@@ -62,14 +54,23 @@ TEST_F(TargetChanges, AFolderInTheFilesPlaceIsLeftAsItIs) {
       << "a temporary file was left";
 }
 
-// Removed under the export: the save brings back all that was loaded, with
-// the section, as if nothing had happened.
-TEST_F(TargetChanges, ARemovedFileComesBackWhole) {
-  const std::string expected = Undisturbed();
-  fake_host::Reset();
+// Removed under the export: the file that was loaded is gone, so there is
+// nothing to replace; a file made in its place would be a file nobody loaded.
+TEST_F(TargetChanges, ARemovedFileIsNotMadeAgain) {
   Write(kHostFile);
-  EXPECT_EQ(ExportWhile([&] { fs::remove(file_); }), 0);
-  EXPECT_EQ(Read(), expected);
+  EXPECT_EQ(ExportWhile([&] { fs::remove(file_); }), -1);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{});
+}
+
+// Another file put in its place is left as it is.
+TEST_F(TargetChanges, AFileSwappedInIsLeftAsItIs) {
+  Write(kHostFile);
+  EXPECT_EQ(ExportWhile([&] {
+              ts::WriteBytes(dir_ / "other.xml", "<other/>");
+              fs::rename(dir_ / "other.xml", file_);
+            }),
+            -1);
+  EXPECT_EQ(Read(), "<other/>");
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"});
 }
 

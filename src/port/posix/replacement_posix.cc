@@ -1,132 +1,183 @@
-// The POSIX replacement: a new file beside the real target, renamed over it.
+// The POSIX replacement: a new file in the target's folder, renamed over it.
 //
 // rename() within one folder is atomic, so a reader sees the old file or the
 // new one, never a mix; the new file is synced before the rename so that a
 // crash after it cannot leave an empty or short file under the target's name.
+// Everything happens relative to the folder that was opened when the target
+// was resolved: a path swapped for a link in between cannot aim the write.
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
+#include <vector>
 
 #include "port/port.h"
-#include "port/posix/narrow_path.h"
+#include "port/posix/opened_file.h"
 
 namespace mavrelon::port {
 namespace {
 
-// Symbolic links followed at most, as the kernel's own limit (ELOOP).
-constexpr int kMaxLinkHops = 40;
-constexpr int kMaxNameAttempts = 100;
+constexpr mode_t kNewFileMode = 0666;
+constexpr char kAccessAcl[] = "system.posix_acl_access";
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
+// "/proc/self/fd/N": names what a descriptor refers to, for the calls that
+// take a path. Fixed size: the commit allocates nothing.
+struct FdPath {
+  explicit FdPath(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
+  char text[32];
 };
 
-bool RealPath(const std::string& path, std::string* out) {
-  const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
-  if (!resolved) return false;
-  out->assign(resolved.get());
-  return true;
-}
-
-// The file that writing to path really changes: every symbolic link on the
-// way resolved, the last one included. A path that names nothing resolves to
-// that name in its (resolved) folder; so does a dangling link, which then
-// points to the file that is about to be made, as opening it for writing
-// would do.
-bool ResolveTarget(std::string path, std::string* out) {
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    if (RealPath(path, out)) return true;
-    if (errno != ENOENT) return false;
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno != ENOENT) return false;
-      // Nothing there: the folder must exist, the name is new.
-      const std::string base = BaseNameOf(path);
-      if (base.empty() || base == "." || base == "..") return false;
-      std::string folder;
-      if (!RealPath(DirectoryOf(path), &folder)) return false;
-      if (folder != "/") folder += '/';
-      *out = folder + base;
-      return true;
-    }
-    if (!S_ISLNK(info.st_mode)) return false;  // ENOENT came from elsewhere
-    std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
-    const ssize_t length = ::readlink(path.c_str(), &link[0], link.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) return false;
-    link.resize(static_cast<std::size_t>(length));
-    if (link.front() != '/') link.insert(0, DirectoryOf(path) + "/");
-    path = std::move(link);
+// The process's umask without changing it, which umask() cannot do without a
+// window in which another thread's files get the wrong bits.
+bool CurrentUmask(mode_t* mask) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") != 0) continue;
+    *mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+    return true;
   }
-  errno = ELOOP;
   return false;
 }
 
-// Creates a file of a name nobody uses yet beside target. The mode given to
-// open() goes through the umask, so a new file gets the bits that fopen()
-// would have given it.
-int CreateBeside(const std::string& target, std::string* name) {
-  const std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
-  std::random_device seed;
-  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
-                         static_cast<std::uint64_t>(::getpid()));
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    std::string candidate = stem;
-    std::uint64_t bits = random();
-    for (int i = 0; i < 10; ++i, bits /= 36) candidate += kDigits[bits % 36];
-    candidate += ".tmp";
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      *name = std::move(candidate);
-      return fd;
+// Best effort, as the owner: security.* and trusted.* need privileges that a
+// save need not have. An access ACL that the new file inherited from the
+// folder's default ACL, and that the target lacks, is removed so that it
+// grants nobody more than the target did.
+void CopyExtendedAttributes(int folder, const std::string& name, const struct stat& target,
+                            int to) {
+  const int from =
+      ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  struct stat info;
+  if (from < 0) return;
+  std::vector<char> names;
+  ssize_t size = -1;
+  if (::fstat(from, &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) {
+    size = ::flistxattr(from, nullptr, 0);
+    if (size > 0) {
+      names.resize(static_cast<std::size_t>(size));
+      size = ::flistxattr(from, names.data(), names.size());
     }
-    if (errno != EEXIST) return -1;
   }
-  return -1;
+  bool had_access_acl = false;
+  std::vector<char> value;
+  for (ssize_t at = 0; at < size;) {
+    const char* attribute = names.data() + at;
+    at += static_cast<ssize_t>(std::strlen(attribute)) + 1;
+    had_access_acl = had_access_acl || std::strcmp(attribute, kAccessAcl) == 0;
+    ssize_t length = ::fgetxattr(from, attribute, nullptr, 0);
+    if (length < 0) continue;
+    value.resize(static_cast<std::size_t>(length));
+    length = ::fgetxattr(from, attribute, value.data(), value.size());
+    if (length >= 0) ::fsetxattr(to, attribute, value.data(), static_cast<std::size_t>(length), 0);
+  }
+  ::close(from);
+  if (size >= 0 && !had_access_acl) ::fremovexattr(to, kAccessAcl);
 }
 
-void SyncFolder(const std::string& folder) noexcept {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// Whether an unnamed file can be given a name later: through /proc, which a
+// process that changed its user may not read, or by a privilege.
+bool CanLinkUnnamed(int fd) {
+  char target[64];
+  return ::readlink(FdPath(fd).text, target, sizeof target) > 0;
 }
 
-// Invariant: until Commit succeeds, temp_ names a file of ours that the
-// destructor removes; stream_ is open until Commit or destruction.
+// Gives an unnamed file a name in folder. EEXIST when the name is taken.
+bool LinkUnnamed(int fd, int folder, const char* name) {
+  if (::linkat(AT_FDCWD, FdPath(fd).text, folder, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;  // no /proc: the call that needs a privilege
+  return ::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0;
+}
+
+// Invariant: stream_ is open until Commit or destruction; while temp_named_
+// is set, temp_ names a file of ours in folder_ that the destructor removes.
+// folder_ and pinned_ are descriptors of our own (duplicates).
 class PosixReplacement final : public Replacement {
  public:
-  PosixReplacement(std::string target, std::string temp, std::FILE* stream)
-      : target_(std::move(target)),
-        folder_(DirectoryOf(target_)),
-        temp_(std::move(temp)),
-        stream_(stream) {}
+  PosixReplacement(int folder, int pinned, const OpenedFile::Impl& target,
+                   Replacement::NewFile new_file)
+      : new_mode_(new_file == NewFile::kOwnerOnly ? 0600 : kNewFileMode),
+        folder_(folder),
+        folder_path_(target.folder_path),
+        pinned_(pinned),
+        name_(target.name),
+        existed_(target.state == PathState::kFile),
+        target_(target.info) {}
   PosixReplacement(const PosixReplacement&) = delete;
   PosixReplacement& operator=(const PosixReplacement&) = delete;
 
   ~PosixReplacement() override {
     if (stream_ != nullptr) std::fclose(stream_);
-    if (!committed_) ::unlink(temp_.c_str());
+    if (temp_named_) ::unlinkat(folder_, temp_.c_str(), 0);
+    if (pinned_ >= 0) ::close(pinned_);
+    ::close(folder_);
+  }
+
+  // The new file, made readable by its owner alone and then given the
+  // target's metadata before any content goes in.
+  bool Open(TemporaryKind kind) {
+    int fd = -1;
+    if (kind == TemporaryKind::kUnnamedWherePossible) {
+      // A new target: the kernel applies the umask (or the folder's default
+      // ACL) as for any new file; the file has no name, so nobody can open it.
+      fd = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, existed_ ? 0600 : new_mode_);
+      // Old kernels take O_TMPFILE for O_DIRECTORY (EISDIR); some file
+      // systems have no unnamed files.
+      if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+      if (fd >= 0 && !CanLinkUnnamed(fd)) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+    struct stat made;
+    if (fd >= 0) {
+      unnamed_ = true;
+      if (::fstat(fd, &made) != 0) return Fail(fd);
+      // Unique in the folder while the file lives: a file left by a crash
+      // holds its own inode number, so its name cannot be this one.
+      temp_ = "." + name_ + "." + std::to_string(made.st_ino);
+    } else {
+      std::string path = folder_path_ + "/." + name_ + ".XXXXXX";
+      fd = ::mkostemp(&path[0], O_CLOEXEC);  // 0600
+      if (fd < 0) return false;
+      temp_ = path.substr(path.rfind('/') + 1);
+      // By path, so the folder may have been swapped since it was opened:
+      // the file must be in the folder that was.
+      struct stat there;
+      if (::fstat(fd, &made) != 0 ||
+          ::fstatat(folder_, temp_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+          there.st_dev != made.st_dev || there.st_ino != made.st_ino) {
+        ::unlink(path.c_str());
+        return Fail(fd);
+      }
+      temp_named_ = true;
+      mode_t mask = 077;
+      if (!existed_ && new_mode_ != 0600 && CurrentUmask(&mask) &&
+          ::fchmod(fd, new_mode_ & ~mask) != 0)
+        return Fail(fd);
+    }
+    if (existed_) {
+      // The owner first: changing it clears set-id bits that fchmod restores.
+      // Only a privileged process can give a file away; anyone else may
+      // still keep the group if they belong to it, as sed -i does. Neither is
+      // a reason to refuse the save.
+      if (::fchown(fd, target_.st_uid, target_.st_gid) != 0)
+        ::fchown(fd, static_cast<uid_t>(-1), target_.st_gid);
+      CopyExtendedAttributes(folder_, name_, target_, fd);
+      if (::fchmod(fd, target_.st_mode & 07777) != 0) return Fail(fd);
+    }
+    stream_ = ::fdopen(fd, "w");
+    return stream_ != nullptr || Fail(fd);
   }
 
   std::FILE* stream() override { return stream_; }
@@ -134,72 +185,120 @@ class PosixReplacement final : public Replacement {
   // Allocates nothing: a failure of memory must not be reported after the
   // rename has replaced the target.
   bool Commit() override {
-    if (stream_ == nullptr) return committed_;
-    std::FILE* stream = stream_;
-    stream_ = nullptr;
-    bool ok =
-        std::ferror(stream) == 0 && std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0;
-    ok = std::fclose(stream) == 0 && ok;
-    if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-    committed_ = true;
-    // The rename has happened: a failure to sync the folder cannot undo it,
-    // and the target is no longer as it was, so it does not count. Nothing
-    // here may throw either.
-    SyncFolder(folder_);
-    return true;
+    const bool ok = Steps();
+    if (!ok && temp_named_) {
+      ::unlinkat(folder_, temp_.c_str(), 0);
+      temp_named_ = false;
+    }
+    return ok;
   }
 
  private:
-  const std::string target_;
-  const std::string folder_;
-  const std::string temp_;
-  std::FILE* stream_;
-  bool committed_ = false;
+  bool Steps() {
+    if (stream_ == nullptr) return false;
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    const int fd = ::fileno(stream);
+    bool ok = std::ferror(stream) == 0 && std::fflush(stream) == 0 && ::fsync(fd) == 0;
+    if (ok && unnamed_) {
+      // A new target gets the file's name in one step, which fails if
+      // anything appeared there since it was found missing.
+      ok = LinkUnnamed(fd, folder_, existed_ ? temp_.c_str() : name_.c_str());
+      temp_named_ = ok && existed_;
+    }
+    ok = std::fclose(stream) == 0 && ok;
+    if (!ok) return false;
+    if (unnamed_ && !existed_) return Done();
+    if (existed_
+            ? !StillTheTarget() || ::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0
+            : !RenameIfNothingThere())
+      return false;
+    temp_named_ = false;
+    return Done();
+  }
+
+  bool Fail(int fd) {
+    ::close(fd);
+    return false;
+  }
+
+  // The name still denotes the file that was found, and the process may
+  // still write it: one made read-only since is left alone, as at Create.
+  bool StillTheTarget() const {
+    struct stat now;
+    return ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(now.st_mode) && now.st_dev == target_.st_dev && now.st_ino == target_.st_ino &&
+           ::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) == 0;
+  }
+
+  bool RenameIfNothingThere() const {
+    if (::renameat2(folder_, temp_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) == 0)
+      return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: the check and the rename are two steps.
+    struct stat now;
+    if (::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+      return false;
+    return ::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) == 0;
+  }
+
+  // The new file is in place: a failure to sync the folder cannot undo it,
+  // and the target is no longer as it was, so it does not count.
+  bool Done() const {
+    ::fsync(folder_);
+    return true;
+  }
+
+  const mode_t new_mode_;
+  const int folder_;
+  const std::string folder_path_;
+  int pinned_;
+  const std::string name_;
+  const bool existed_;
+  const struct stat target_;  // when existed_
+  std::string temp_;
+  bool unnamed_ = false;
+  bool temp_named_ = false;
+  std::FILE* stream_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Replacement> Replacement::Create(const wchar_t* path) {
-  std::string narrow;
-  if (!ExactNarrowPath(path, &narrow) || narrow.empty()) return nullptr;
-  std::string target;
-  if (!ResolveTarget(narrow, &target)) return nullptr;
-
-  struct stat existing;
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) return nullptr;
+std::unique_ptr<Replacement> CreateReplacement(const OpenedFile::Impl& target,
+                                               Replacement::NewFile new_file, TemporaryKind kind) {
   // A folder, a device or a pipe is never swapped for a regular file.
-  if (exists && !S_ISREG(existing.st_mode)) return nullptr;
+  if (target.state != PathState::kFile && target.state != PathState::kMissing) return nullptr;
   // The folder's write permission is enough for a rename, but a file that
   // its owner made read-only for us is refused, as opening it would be.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
-
-  std::string temp;
-  const int fd = CreateBeside(target, &temp);
-  if (fd < 0) return nullptr;
-  bool ok = true;
-  if (exists) {
-    // The owner first: changing it may clear set-id bits that fchmod restores.
-    // Only a privileged process can give a file away; anyone else ends up
-    // owning the new file, where rewriting in place would have kept the
-    // owner. That is no reason to refuse the save, so the result is ignored.
-    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-    }
-    ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-  }
-  std::FILE* stream = ok ? ::fdopen(fd, "w") : nullptr;
-  if (stream == nullptr) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+  if (target.state == PathState::kFile &&
+      ::faccessat(target.folder, target.name.c_str(), W_OK, AT_EACCESS) != 0)
     return nullptr;
-  }
+  const int folder = ::fcntl(target.folder, F_DUPFD_CLOEXEC, 0);
+  if (folder < 0) return nullptr;
+  const int pinned = target.pinned >= 0 ? ::fcntl(target.pinned, F_DUPFD_CLOEXEC, 0) : -1;
+  std::unique_ptr<PosixReplacement> replacement;
   try {
-    return std::make_unique<PosixReplacement>(std::move(target), temp, stream);
+    replacement = std::make_unique<PosixReplacement>(folder, pinned, target, new_file);
   } catch (...) {
-    std::fclose(stream);
-    ::unlink(temp.c_str());
+    ::close(folder);
+    if (pinned >= 0) ::close(pinned);
     throw;
   }
+  if (target.state == PathState::kFile && pinned < 0) return nullptr;
+  if (!replacement->Open(kind)) return nullptr;
+  return replacement;
+}
+
+// Text and binary are the same on POSIX.
+std::unique_ptr<Replacement> Replacement::Create(const OpenedFile& target, Mode /*mode*/,
+                                                 NewFile new_file) {
+  if (target.impl() == nullptr) return nullptr;
+  return CreateReplacement(*target.impl(), new_file, TemporaryKind::kUnnamedWherePossible);
+}
+
+std::unique_ptr<Replacement> Replacement::Create(const wchar_t* path, Mode mode, NewFile new_file) {
+  const OpenedFile target(path);
+  return Create(target, mode, new_file);
 }
 
 }  // namespace mavrelon::port

@@ -1,0 +1,42 @@
+// What an OpenedFile holds on POSIX, for the replacement made from it.
+#ifndef MAVRELON_PORT_POSIX_OPENED_FILE_H_
+#define MAVRELON_PORT_POSIX_OPENED_FILE_H_
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "port/port.h"
+
+namespace mavrelon::port {
+
+// Invariant: folder is open unless state is kUnreachable; for kFile, pinned
+// is an O_PATH descriptor of the file that name denoted (it keeps the inode,
+// so its number cannot pass to another file) and info is its status.
+struct OpenedFile::Impl {
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl();
+
+  PathState state = PathState::kUnreachable;
+  int folder = -1;
+  std::string name;         // the final name, inside folder
+  std::string folder_path;  // folder's path as it was resolved
+  int pinned = -1;
+  struct stat info {};
+  std::FILE* stream = nullptr;
+};
+
+// How the new file is made: unnamed where the file system can (falling back
+// to a named one), or named at once.
+enum class TemporaryKind { kUnnamedWherePossible, kNamed };
+
+std::unique_ptr<Replacement> CreateReplacement(const OpenedFile::Impl& target,
+                                               Replacement::NewFile new_file, TemporaryKind kind);
+
+}  // namespace mavrelon::port
+
+#endif  // MAVRELON_PORT_POSIX_OPENED_FILE_H_

@@ -1,0 +1,47 @@
+// What an OpenedFile holds on Windows, for the replacement made from it.
+#ifndef MAVRELON_PORT_WIN32_OPENED_FILE_H_
+#define MAVRELON_PORT_WIN32_OPENED_FILE_H_
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "port/port.h"
+
+namespace mavrelon::port {
+
+// Which file a handle reaches: the volume and the file's index on it.
+struct FileId {
+  DWORD volume = 0;
+  DWORD high = 0;
+  DWORD low = 0;
+  bool operator==(const FileId& other) const {
+    return volume == other.volume && high == other.high && low == other.low;
+  }
+};
+
+// Invariant: path is the full path of the final name (links resolved) unless
+// state is kUnreachable; id identifies the file for kFile.
+struct OpenedFile::Impl {
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    if (stream != nullptr) std::fclose(stream);
+  }
+
+  PathState state = PathState::kUnreachable;
+  std::wstring path;
+  FileId id;
+  std::FILE* stream = nullptr;
+};
+
+// What path reaches right now, by a handle that reads nothing: kFile with
+// its identity and attributes only for a file on a disk, never a device or
+// a folder.
+PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring* final_path);
+
+}  // namespace mavrelon::port
+
+#endif  // MAVRELON_PORT_WIN32_OPENED_FILE_H_

@@ -1,0 +1,268 @@
+// The POSIX replacement: both ways of making the new file, the metadata it
+// takes over, what a crash leaves, and files that are no regular files.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "port/port.h"
+#include "port/posix/opened_file.h"
+#include "temp_dir.h"
+
+namespace {
+// The permission bits of the file that the replacement last gave an owner:
+// its new file, as it is before any content goes in.
+mode_t mode_when_owned = 0;
+}  // namespace
+
+// Takes the place of the C library's fchown for this program, to look at the
+// new file in the middle of its making.
+extern "C" int fchown(int fd, uid_t owner, gid_t group) {
+  struct stat info;
+  if (::fstat(fd, &info) == 0) mode_when_owned = info.st_mode & 07777;
+  return static_cast<int>(::syscall(SYS_fchown, fd, owner, group));
+}
+
+namespace mavrelon::port {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) throw std::runtime_error("stat " + path.string());
+  return info.st_mode & 07777;
+}
+
+// Runs body in a child process and gives its exit status (128 + signal when
+// it was killed).
+int InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Kind {
+  const char* name;
+  TemporaryKind kind;
+};
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
+class Made : public ::testing::TestWithParam<Kind> {
+ protected:
+  std::unique_ptr<Replacement> Create(
+      const fs::path& path, Replacement::NewFile new_file = Replacement::NewFile::kUmask) {
+    const OpenedFile target(ts::WidePath(path).c_str());
+    return target.impl() ? CreateReplacement(*target.impl(), new_file, GetParam().kind) : nullptr;
+  }
+  bool Replace(const fs::path& path, const char* text,
+               Replacement::NewFile new_file = Replacement::NewFile::kUmask) {
+    auto replacement = Create(path, new_file);
+    return replacement && std::fputs(text, replacement->stream()) >= 0 && replacement->Commit();
+  }
+
+  ts::TempDir dir_;
+  fs::path target_ = dir_ / "host.xml";
+};
+
+TEST_P(Made, TheNewFileIsTheOwnersAloneUntilItHasTheTargetsBits) {
+  for (const mode_t mode : {0600, 0640, 0755, 02644}) {
+    SCOPED_TRACE(mode);
+    ts::WriteBytes(target_, "old");
+    ASSERT_EQ(::chmod(target_.c_str(), mode), 0);
+    const mode_t old_mask = ::umask(0);
+    mode_when_owned = 07777;
+    const bool replaced = Replace(target_, "new");
+    ::umask(old_mask);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(mode_when_owned & ~0600, 0u) << std::oct << mode_when_owned;
+    EXPECT_EQ(ModeOf(target_), mode);
+    EXPECT_EQ(ts::ReadBytes(target_), "new");
+  }
+}
+
+TEST_P(Made, ANewFileGetsTheUmasksBitsOrTheOwnersAlone) {
+  const mode_t old_mask = ::umask(027);
+  const bool by_umask = Replace(dir_ / "a.xml", "a");
+  const bool private_one = Replace(dir_ / "b.xml", "b", Replacement::NewFile::kOwnerOnly);
+  ::umask(old_mask);
+  ASSERT_TRUE(by_umask);
+  ASSERT_TRUE(private_one);
+  EXPECT_EQ(ModeOf(dir_ / "a.xml"), 0640u);
+  EXPECT_EQ(ModeOf(dir_ / "b.xml"), 0600u);
+}
+
+// An ACL as the kernel stores it: owner rw, user 4321 r, group r, mask r,
+// others none.
+struct Acl {
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  std::uint32_t version = 2;
+  Entry entries[5] = {
+      {0x01, 6, ~0u}, {0x02, 4, 4321}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+};
+
+// A folder's default ACL would give the new file an access ACL that the
+// target never had: user 4321 could then read it.
+TEST_P(Made, NoAclIsAddedFromTheFolder) {
+  const Acl acl;
+  if (::setxattr(dir_.path().c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) != 0)
+    GTEST_SKIP() << "the file system takes no ACLs";
+  ts::WriteBytes(target_, "old");
+  ::removexattr(target_.c_str(), "system.posix_acl_access");
+  ASSERT_EQ(::chmod(target_.c_str(), 0600), 0);
+  ASSERT_TRUE(Replace(target_, "new"));
+  EXPECT_LT(::getxattr(target_.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+  EXPECT_EQ(ModeOf(target_), 0600u);
+}
+
+TEST_P(Made, ExtendedAttributesAndAclsAreKept) {
+  ts::WriteBytes(target_, "old");
+  ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
+  if (::setxattr(target_.c_str(), "user.origin", "host", 4, 0) != 0)
+    GTEST_SKIP() << "the file system takes no user attributes";
+  // An access ACL: owner rw, user 4321 r, group r, mask r, others none.
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  struct {
+    std::uint32_t version = 2;
+    Entry entries[5] = {
+        {0x01, 6, ~0u}, {0x02, 4, 4321}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  } acl;
+  ASSERT_EQ(::setxattr(target_.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0), 0);
+
+  ASSERT_TRUE(Replace(target_, "new"));
+  char value[64] = {};
+  EXPECT_EQ(::getxattr(target_.c_str(), "user.origin", value, sizeof value), 4);
+  EXPECT_STREQ(value, "host");
+  Acl copied;
+  ASSERT_EQ(::getxattr(target_.c_str(), "system.posix_acl_access", &copied, sizeof copied),
+            static_cast<ssize_t>(sizeof acl));
+  EXPECT_EQ(std::memcmp(&copied, &acl, sizeof acl), 0);
+  EXPECT_EQ(ModeOf(target_), 0640u);
+}
+
+// Someone who may not give the file away still keeps its group when they
+// belong to it, as sed -i does: a shared-group file stays shared.
+TEST_P(Made, AnOrdinaryUserKeepsTheGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user needs a privileged test";
+  constexpr uid_t kUser = 4324;
+  constexpr gid_t kOwnGroup = 4323, kSharedGroup = 4322;
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  ts::WriteBytes(target_, "old");
+  ASSERT_EQ(::chown(target_.c_str(), 0, kSharedGroup), 0);
+  ASSERT_EQ(::chmod(target_.c_str(), 0664), 0);
+  const int status = InChild([&] {
+    const gid_t groups[] = {kSharedGroup};
+    if (::setgroups(1, groups) != 0 || ::setgid(kOwnGroup) != 0 || ::setuid(kUser) != 0) return 90;
+    return Replace(target_, "new") ? 0 : 1;
+  });
+  ASSERT_EQ(status, 0);
+  struct stat info;
+  ASSERT_EQ(::stat(target_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kUser);
+  EXPECT_EQ(info.st_gid, kSharedGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(ts::ReadBytes(target_), "new");
+}
+
+// Made read-only between the replacement's making and its commit: refused
+// at the commit as it would have been at the making. Root may write any
+// file, so an ordinary user does it.
+TEST_P(Made, ATargetMadeReadOnlyBeforeTheCommitIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user needs a privileged test";
+  constexpr uid_t kUser = 4324;
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  ts::WriteBytes(target_, "old");
+  ASSERT_EQ(::chown(target_.c_str(), kUser, kUser), 0);
+  const int status = InChild([&] {
+    if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) return 90;
+    auto replacement = Create(target_);
+    if (!replacement) return 2;
+    std::fputs("new", replacement->stream());
+    if (::chmod(target_.c_str(), 0444) != 0) return 91;
+    return replacement->Commit() ? 1 : 0;
+  });
+  EXPECT_EQ(status, 0) << "1: committed, 2: not made";
+  EXPECT_EQ(ts::ReadBytes(target_), "old");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"host.xml"});
+}
+
+// The other names of a hard-linked file keep the old content.
+TEST_P(Made, AHardLinkIsSplit) {
+  ts::WriteBytes(target_, "old");
+  fs::create_hard_link(target_, dir_ / "other.xml");
+  ASSERT_TRUE(Replace(target_, "new"));
+  EXPECT_EQ(ts::ReadBytes(target_), "new");
+  EXPECT_EQ(ts::ReadBytes(dir_ / "other.xml"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Made,
+                         ::testing::Values(Kind{"Unnamed", TemporaryKind::kUnnamedWherePossible},
+                                           Kind{"Named", TemporaryKind::kNamed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A crash while the new file is written: killed with the file half written.
+TEST(Crash, WhileWritingLeavesNothingWhereUnnamedFilesExist) {
+  ts::TempDir dir;
+  const fs::path target = dir / "host.xml";
+  ts::WriteBytes(target, "old");
+  const int status = InChild([&] {
+    auto replacement = Replacement::Create(ts::WidePath(target).c_str());
+    if (!replacement) return 1;
+    std::fputs("half", replacement->stream());
+    std::fflush(replacement->stream());
+    ::raise(SIGKILL);
+    return 2;
+  });
+  ASSERT_EQ(status, 128 + SIGKILL);
+  EXPECT_EQ(ts::ReadBytes(target), "old");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"host.xml"});
+}
+
+// A pipe would make every open for reading wait for a writer: nothing may
+// block on one, and nothing is replaced.
+TEST(NotARegularFile, APipeIsRefusedWithoutWaiting) {
+  ts::TempDir dir;
+  const fs::path pipe = dir / "pipe.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::wstring path = ts::WidePath(pipe);
+  const int status = InChild([&] {
+    ::alarm(10);  // a hang becomes SIGALRM
+    if (OpenForReading(path.c_str()) != nullptr) return 1;
+    if (OpenedFile(path.c_str()).state() != PathState::kOther) return 2;
+    if (Replacement::Create(path.c_str()) != nullptr) return 3;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+}  // namespace
+}  // namespace mavrelon::port

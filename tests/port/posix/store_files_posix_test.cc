@@ -1,0 +1,68 @@
+// The stand-in host library's store files go through the platform layer's
+// replacement, and are read without waiting on anything but a regular file.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "tarnexa/platform.h"
+#include "temp_dir.h"
+
+namespace tarnexa::platform {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+
+TEST(StoreFiles, APipeIsNeitherReadNorReplacedAndNothingWaits) {
+  ts::TempDir dir;
+  const fs::path pipe = dir / "settings.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(10);  // a hang becomes SIGALRM
+    std::string content;
+    if (ReadWholeFile(pipe.wstring(), &content) != ReadResult::kFailed) ::_exit(1);
+    if (ReplaceWholeFile(pipe.wstring(), "{}\n")) ::_exit(2);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "it hung" : "1: read, 2: replaced");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+TEST(StoreFiles, ANewStoreIsTheOwnersAloneAndAnOldOneKeepsItsBits) {
+  ts::TempDir dir;
+  const fs::path store = dir / "settings.json";
+  const mode_t old_mask = ::umask(022);
+  const bool made = ReplaceWholeFile(store.wstring(), "{}\n");
+  ::umask(old_mask);
+  ASSERT_TRUE(made);
+  struct stat info;
+  ASSERT_EQ(::stat(store.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  ASSERT_EQ(::chmod(store.c_str(), 0640), 0);
+  fs::create_symlink("settings.json", dir / "link.json");
+  ASSERT_TRUE(ReplaceWholeFile((dir / "link.json").wstring(), "{\"a\": 1}\n"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+  EXPECT_EQ(ts::ReadBytes(store), "{\"a\": 1}\n");
+  ASSERT_EQ(::stat(store.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.json", "settings.json"}));
+}
+
+}  // namespace
+}  // namespace tarnexa::platform
