@@ -159,6 +159,10 @@ class Scanner {
       extent_.depth = depth_;
       if (depth_ > max_depth_) return false;
     }
+    // In UTF-8 a byte-order mark (a "letter" by the look of its first byte)
+    // may come before the name.
+    SkipSpace();
+    if (p_ == end_ || !StartsName(*p_)) return false;
     while (p_ != end_ && InName(*p_)) ++p_;
     int attributes = 0;
     for (;;) {
