@@ -155,6 +155,7 @@ int Main(int argc, char** argv) {
       fs::temp_directory_path() / ("mavrelon-bench-" + std::to_string(std::random_device()()));
   fs::create_directories(folder);
   std::vector<HostFile> files;
+  files.reserve(sizes.size());
   for (int megabytes : sizes) {
     files.push_back(WriteFile(folder, "host-" + std::to_string(megabytes) + "MB", megabytes,
                               GenerateHostFile(static_cast<std::size_t>(megabytes) * 1000000)));
