@@ -5,7 +5,8 @@ set -euo pipefail
 leg=${1:-all}
 
 native=(cmake g++ make pkg-config libtinyxml-dev nlohmann-json3-dev libcli11-dev
-        libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format)
+        libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format
+        locales)
 # The Windows leg builds on the same CMake and headers (pkg-config is asked for
 # by the shared dependency file; libtinyxml-dev's version picks the TinyXML
 # source that the DLL is built from).
@@ -33,4 +34,10 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale whose letter case is not ASCII's ('I' lowers to a dotless i), for
+# the test that the markup scan reads characters as TinyXML does in any locale.
+if [ "$leg" != windows ] && [ "$(id -u)" -eq 0 ] && ! locale -a | grep -qix 'tr_TR.utf8'; then
+  localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
 fi

@@ -6,9 +6,12 @@
 // announces, quotes and '<' included. The parser's recursion is the depth
 // counter here. Everything the parser gives up on ends the scan; the end tags
 // are not matched to their start tags, so a wrong one closes a level here
-// where the parser stops.
+// where the parser stops. Characters are classified by the same C library
+// calls on the same values as the parser makes, so that both read them
+// alike in whatever locale the host runs.
 #include "config_file/markup_limits.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace mavrelon {
@@ -17,18 +20,23 @@ namespace {
 enum class Encoding { kUnknown, kUtf8, kLegacy };
 
 bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '\n' || c == '\r';
 }
 // TinyXML takes every byte from 127 up for a letter.
-bool IsAlpha(char c) {
+bool StartsName(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 127;
+  return u >= 127 || std::isalpha(u) != 0 || c == '_';
 }
-bool StartsName(char c) { return IsAlpha(c) || c == '_'; }
 bool InName(char c) {
-  return StartsName(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 127 || std::isalnum(u) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
 }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The parser lowers a plain char, negative for bytes from 128 where char is
+// signed, and in UTF-8 only values below 128.
+int Lower(char c, bool utf8) {
+  const int v = c;
+  return utf8 && v >= 128 ? v : std::tolower(v);
+}
 
 // How many bytes TinyXML steps over at a UTF-8 lead byte.
 int Utf8Step(char c) {
@@ -50,9 +58,9 @@ class EncodingName {
       ended_ = true;
       return;
     }
-    const char lower = Lower(c);
-    if (lower != "utf-8"[length_]) dash_ = false;
-    if (length_ < 4 && lower != "utf8"[length_]) plain_ = false;
+    const int lower = Lower(c, false);
+    if (lower != Lower("UTF-8"[length_], false)) dash_ = false;
+    if (length_ < 4 && lower != Lower("UTF8"[length_], false)) plain_ = false;
     ++length_;
   }
   bool SelectsUtf8() const {
@@ -92,6 +100,7 @@ class Scanner {
   }
 
  private:
+  bool utf8() const { return encoding_ == Encoding::kUtf8; }
   char Peek(std::size_t offset) const {
     return static_cast<std::size_t>(end_ - p_) > offset ? p_[offset] : '\0';
   }
@@ -99,7 +108,8 @@ class Scanner {
     const std::size_t n = std::strlen(literal);
     if (static_cast<std::size_t>(end_ - p_) < n) return false;
     for (std::size_t i = 0; i < n; ++i)
-      if ((ignore_case ? Lower(p_[i]) : p_[i]) != literal[i]) return false;
+      if (ignore_case ? Lower(p_[i], utf8()) != Lower(literal[i], utf8()) : p_[i] != literal[i])
+        return false;
     return true;
   }
   void Advance(std::size_t n) { p_ = static_cast<std::size_t>(end_ - p_) > n ? p_ + n : end_; }

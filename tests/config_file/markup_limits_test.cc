@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <clocale>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,36 @@ TEST(ScanMarkup, CountsTheAttributesOfEachElementAsTinyXmlReadsThem) {
     EXPECT_EQ(Built(row.text).attributes, row.depth) << row.what;
     EXPECT_EQ(Scan(row.text).attributes, row.depth) << row.what;
   }
+}
+
+// The parser classifies characters with the C library in the host's locale.
+// In a Turkish one 'I' does not lower to 'i' (and in Latin-5, 0xDD does), so
+// "VERSION" names no pseudo-attribute there and its quotes hide nothing.
+TEST(ScanMarkup, ReadsLetterCaseInTheProcesssLocale) {
+  const char* chosen = nullptr;
+  for (const char* name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "Turkish_Turkey.1254"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr) {
+      chosen = name;
+      break;
+    }
+  }
+  if (chosen == nullptr) GTEST_SKIP() << "no Turkish locale here";
+  const std::string d3 = "<d><d><d>";
+  const std::string texts[] = {
+      "<?xml VERSION=\"a>" + d3 + "\"?>",
+      "<?xml VERS\xDDON=\"a>" + d3 + "\"?>",
+      "<?xml ENCODING='latin1'?><r><d>\xE0</d></d><d><d>",
+  };
+  std::vector<int> built, scanned;
+  for (const std::string& text : texts) {
+    built.push_back(Built(text).depth);
+    scanned.push_back(Scan(text).depth);
+  }
+  std::setlocale(LC_CTYPE, "C");
+  EXPECT_EQ(scanned, built) << chosen;
+  std::vector<int> in_c;
+  for (const std::string& text : texts) in_c.push_back(Built(text).depth);
+  EXPECT_NE(built, in_c) << chosen << " reads them all as the C locale does";
 }
 
 TEST(MarkupWithin, StopsJustPastEitherLimit) {
