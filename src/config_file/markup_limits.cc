@@ -19,24 +19,53 @@ namespace {
 
 enum class Encoding { kUnknown, kUtf8, kLegacy };
 
-bool IsSpace(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '\n' || c == '\r';
+// The parser's character classes in the current locale, asked once a scan.
+class Classes {
+ public:
+  Classes() {
+    for (int u = 0; u < 256; ++u) {
+      const char c = static_cast<char>(u);
+      int bits = 0;
+      if (std::isspace(u) != 0 || c == '\n' || c == '\r') bits |= kSpace;
+      // TinyXML takes every byte from 127 up for a letter.
+      if (u >= 127 || std::isalpha(u) != 0 || c == '_') bits |= kNameStart;
+      if (u >= 127 || std::isalnum(u) != 0 || c == '_' || c == '-' || c == '.' || c == ':')
+        bits |= kName;
+      bits_[u] = static_cast<unsigned char>(bits);
+      // The parser lowers a plain char (negative from 128 where char is
+      // signed), and in UTF-8 only values below 128.
+      const int v = c;
+      lower_[0][u] = std::tolower(v);
+      lower_[1][u] = v >= 128 ? v : std::tolower(v);
+    }
+  }
+  bool Space(char c) const { return (bits_[Byte(c)] & kSpace) != 0; }
+  bool StartsName(char c) const { return (bits_[Byte(c)] & kNameStart) != 0; }
+  bool InName(char c) const { return (bits_[Byte(c)] & kName) != 0; }
+  int Lower(char c, bool utf8) const { return lower_[utf8 ? 1 : 0][Byte(c)]; }
+
+ private:
+  enum : unsigned char { kSpace = 1, kNameStart = 2, kName = 4 };
+  static unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+  unsigned char bits_[256];
+  int lower_[2][256];
+};
+
+// Where a text's character-by-character reading has to look closer: a
+// reference, a character that may end it, and in UTF-8 a lead byte.
+struct Stops {
+  bool at[256];
+};
+constexpr Stops MakeStops(bool utf8) {
+  Stops stops{};
+  stops.at[static_cast<unsigned char>('&')] = true;
+  stops.at[static_cast<unsigned char>('<')] = true;
+  stops.at[static_cast<unsigned char>('"')] = true;
+  stops.at[static_cast<unsigned char>('\'')] = true;
+  for (int u = 0xC2; utf8 && u <= 0xF4; ++u) stops.at[u] = true;
+  return stops;
 }
-// TinyXML takes every byte from 127 up for a letter.
-bool StartsName(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 127 || std::isalpha(u) != 0 || c == '_';
-}
-bool InName(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 127 || std::isalnum(u) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
-}
-// The parser lowers a plain char, negative for bytes from 128 where char is
-// signed, and in UTF-8 only values below 128.
-int Lower(char c, bool utf8) {
-  const int v = c;
-  return utf8 && v >= 128 ? v : std::tolower(v);
-}
+constexpr Stops kStops[2] = {MakeStops(false), MakeStops(true)};
 
 // How many bytes TinyXML steps over at a UTF-8 lead byte.
 int Utf8Step(char c) {
@@ -52,15 +81,16 @@ int Utf8Step(char c) {
 // in any letter case, selects UTF-8.
 class EncodingName {
  public:
+  explicit EncodingName(const Classes& classes) : classes_(&classes) {}
   void Add(char c) {
     if (ended_ || length_ == 5) return;
     if (c == '\0') {
       ended_ = true;
       return;
     }
-    const int lower = Lower(c, false);
-    if (lower != Lower("UTF-8"[length_], false)) dash_ = false;
-    if (length_ < 4 && lower != Lower("UTF8"[length_], false)) plain_ = false;
+    const int lower = classes_->Lower(c, false);
+    if (lower != classes_->Lower("UTF-8"[length_], false)) dash_ = false;
+    if (length_ < 4 && lower != classes_->Lower("UTF8"[length_], false)) plain_ = false;
     ++length_;
   }
   bool SelectsUtf8() const {
@@ -68,6 +98,7 @@ class EncodingName {
   }
 
  private:
+  const Classes* classes_;
   int length_ = 0;  // counted up to 5, all the choice looks at
   bool ended_ = false;
   bool dash_ = true;   // still a prefix of "utf-8"
@@ -108,7 +139,8 @@ class Scanner {
     const std::size_t n = std::strlen(literal);
     if (static_cast<std::size_t>(end_ - p_) < n) return false;
     for (std::size_t i = 0; i < n; ++i)
-      if (ignore_case ? Lower(p_[i], utf8()) != Lower(literal[i], utf8()) : p_[i] != literal[i])
+      if (ignore_case ? classes_.Lower(p_[i], utf8()) != classes_.Lower(literal[i], utf8())
+                      : p_[i] != literal[i])
         return false;
     return true;
   }
@@ -133,31 +165,44 @@ class Scanner {
   // In UTF-8 the parser also skips the byte-order mark and the two
   // non-characters EF BF BE and EF BF BF as white space.
   void SkipSpace() {
-    while (p_ != end_) {
-      if (IsSpace(*p_)) {
-        ++p_;
-      } else if (encoding_ == Encoding::kUtf8 && end_ - p_ >= 3 && p_[0] == '\xEF' &&
-                 ((p_[1] == '\xBB' && p_[2] == '\xBF') ||
-                  (p_[1] == '\xBF' && (p_[2] == '\xBE' || p_[2] == '\xBF')))) {
+    for (;;) {
+      p_ = SkipWhile(p_, [this](char c) { return classes_.Space(c); });
+      if (encoding_ == Encoding::kUtf8 && end_ - p_ >= 3 && p_[0] == '\xEF' &&
+          ((p_[1] == '\xBB' && p_[2] == '\xBF') ||
+           (p_[1] == '\xBF' && (p_[2] == '\xBE' || p_[2] == '\xBF')))) {
         p_ += 3;
       } else {
-        break;
+        return;
       }
     }
+  }
+  // The first byte from p on that is not in the class, or the end. On a
+  // copy of the position: the hot loops of the scan.
+  template <typename InClass>
+  const char* SkipWhile(const char* p, InClass in_class) const {
+    const char* const end = end_;
+    while (p != end && in_class(*p)) ++p;
+    return p;
   }
 
   // p_ at a '<' that is not an end tag inside an element.
   bool SkipNode() {
-    if (StartsWith("<?xml", true)) return SkipDeclaration();
-    if (StartsWith("<!--", false)) {
-      p_ += 4;
-      return SkipPast("-->");
+    const char next = Peek(1);
+    // In the parser's order; the second character tells most apart at once.
+    if (classes_.Lower(next, utf8()) == classes_.Lower('?', utf8()) && StartsWith("<?xml", true))
+      return SkipDeclaration();
+    if (next == '!') {
+      if (StartsWith("<!--", false)) {
+        p_ += 4;
+        return SkipPast("-->");
+      }
+      if (StartsWith("<![CDATA[", false)) {
+        p_ += 9;
+        return SkipPast("]]>") && p_ != end_;
+      }
+    } else if (classes_.StartsName(next)) {
+      return SkipStartTag();
     }
-    if (StartsWith("<![CDATA[", false)) {
-      p_ += 9;
-      return SkipPast("]]>") && p_ != end_;
-    }
-    if (StartsName(Peek(1))) return SkipStartTag();
     return SkipPast(">");  // <!DOCTYPE, <!x, <?pi, "< x", a top-level end tag: unknown nodes
   }
 
@@ -172,8 +217,8 @@ class Scanner {
     // In UTF-8 a byte-order mark (a "letter" by the look of its first byte)
     // may come before the name.
     SkipSpace();
-    if (p_ == end_ || !StartsName(*p_)) return false;
-    while (p_ != end_ && InName(*p_)) ++p_;
+    if (p_ == end_ || !classes_.StartsName(*p_)) return false;
+    p_ = SkipWhile(p_, [this](char c) { return classes_.InName(c); });
     int attributes = 0;
     for (;;) {
       SkipSpace();
@@ -188,7 +233,7 @@ class Scanner {
         ++p_;
         return true;
       }
-      if (!StartsName(*p_)) return false;
+      if (!classes_.StartsName(*p_)) return false;
       if (++attributes > extent_.attributes) {
         extent_.attributes = attributes;
         if (attributes > max_attributes_) return false;
@@ -200,8 +245,8 @@ class Scanner {
   // name = value, the value quoted (read as text up to the same quote) or
   // not (up to white space, '/' or '>'; a quote in it is an error).
   bool SkipAttribute(EncodingName* value) {
-    if (p_ == end_ || !StartsName(*p_)) return false;
-    while (p_ != end_ && InName(*p_)) ++p_;
+    if (p_ == end_ || !classes_.StartsName(*p_)) return false;
+    p_ = SkipWhile(p_, [this](char c) { return classes_.InName(c); });
     if (p_ == end_) return false;
     SkipSpace();
     if (p_ == end_ || *p_ != '=') return false;
@@ -212,7 +257,7 @@ class Scanner {
       const char quote = *p_++;
       return SkipText(quote, value);
     }
-    for (; p_ != end_ && !IsSpace(*p_) && *p_ != '/' && *p_ != '>'; ++p_) {
+    for (; p_ != end_ && !classes_.Space(*p_) && *p_ != '/' && *p_ != '>'; ++p_) {
       if (*p_ == '"' || *p_ == '\'') return false;
       if (value != nullptr) value->Add(*p_);
     }
@@ -223,7 +268,11 @@ class Scanner {
   // parser reads it. False where the parser gives up: at the end of the
   // text (also right after the end character) or at a bad reference.
   bool SkipText(char end, EncodingName* value = nullptr) {
+    const bool* const stops = kStops[utf8() ? 1 : 0].at;
     for (;;) {
+      if (value == nullptr) {
+        p_ = SkipWhile(p_, [stops](char c) { return !stops[static_cast<unsigned char>(c)]; });
+      }
       if (p_ == end_) return false;
       const char c = *p_;
       if (c == end) {
@@ -294,7 +343,7 @@ class Scanner {
   // level, while no encoding is chosen, chooses it.
   bool SkipDeclaration() {
     const bool chooses = depth_ == 0 && encoding_ == Encoding::kUnknown;
-    EncodingName name;
+    EncodingName name(classes_);
     p_ += 5;
     for (;;) {
       if (p_ == end_) return false;
@@ -305,18 +354,19 @@ class Scanner {
       SkipSpace();
       if (p_ == end_) return false;
       if (StartsWith("encoding", true)) {
-        name = EncodingName();
+        name = EncodingName(classes_);
         if (!SkipAttribute(chooses ? &name : nullptr)) return false;
       } else if (StartsWith("version", true) || StartsWith("standalone", true)) {
         if (!SkipAttribute(nullptr)) return false;
       } else {
-        while (p_ != end_ && *p_ != '>' && !IsSpace(*p_)) ++p_;
+        while (p_ != end_ && *p_ != '>' && !classes_.Space(*p_)) ++p_;
       }
     }
     if (chooses) encoding_ = name.SelectsUtf8() ? Encoding::kUtf8 : Encoding::kLegacy;
     return true;
   }
 
+  const Classes classes_;
   const char* p_;
   const char* end_;
   const int max_depth_;
