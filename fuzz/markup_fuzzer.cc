@@ -2,11 +2,14 @@
 // the text that the loader would hand the parser; whatever the parse then
 // returns, the tree it built nests no deeper, and carries no more attributes
 // on one element, than the scan counted, and the limit check refuses the text
-// at one level or one attribute less than the tree has.
+// at one level or one attribute less than the tree has. Each input is checked
+// in the C locale and in every Turkish one the machine has, where letter
+// case is not ASCII's.
 #include <tinyxml.h>
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,18 +61,21 @@ MarkupExtent TreeExtent(const TiXmlDocument& document) {
   return extent;
 }
 
-std::string Detail(const MarkupExtent& scanned, const MarkupExtent& built) {
-  return "scan: depth " + std::to_string(scanned.depth) + ", attributes " +
-         std::to_string(scanned.attributes) + "; tree: depth " + std::to_string(built.depth) +
-         ", attributes " + std::to_string(built.attributes);
+std::vector<const char*>& Locales() {
+  static std::vector<const char*> locales = {"C"};
+  return locales;
 }
 
-}  // namespace
+std::string Detail(const MarkupExtent& scanned, const MarkupExtent& built) {
+  return std::string(std::setlocale(LC_CTYPE, nullptr)) + ": scan: depth " +
+         std::to_string(scanned.depth) + ", attributes " + std::to_string(scanned.attributes) +
+         "; tree: depth " + std::to_string(built.depth) + ", attributes " +
+         std::to_string(built.attributes);
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text = LoaderText(data, size);
+void Check(const std::string& text) {
   const MarkupExtent scanned = mavrelon::ScanMarkup(text.data(), text.size());
-  if (scanned.depth > kModestDepth) return 0;
+  if (scanned.depth > kModestDepth) return;
 
   // Zeros after the terminator, as the loader leaves them: TinyXML steps over
   // a final UTF-8 lead byte's announced bytes before it looks again.
@@ -84,5 +90,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!mavrelon::MarkupWithin(text.data(), text.size(), built.depth - 1, INT_MAX));
   if (built.attributes > 0)
     FUZZ_CHECK(!mavrelon::MarkupWithin(text.data(), text.size(), INT_MAX, built.attributes - 1));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (const char* name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr) Locales().push_back(name);
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text = LoaderText(data, size);
+  for (const char* name : Locales()) {
+    std::setlocale(LC_CTYPE, name);
+    Check(text);
+  }
+  std::setlocale(LC_CTYPE, "C");
   return 0;
 }

@@ -36,8 +36,10 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A locale whose letter case is not ASCII's ('I' lowers to a dotless i), for
-# the test that the markup scan reads characters as TinyXML does in any locale.
-if [ "$leg" != windows ] && [ "$(id -u)" -eq 0 ] && ! locale -a | grep -qix 'tr_TR.utf8'; then
-  localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
+# Locales whose letter case is not ASCII's ('I' lowers to a dotless i; in
+# Latin-5, 0xDD to 'i'), for the test and the fuzzer that check that the
+# markup scan reads characters as TinyXML does in any locale.
+if [ "$leg" != windows ] && [ "$(id -u)" -eq 0 ]; then
+  locale -a | grep -qix 'tr_TR.utf8' || localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
+  locale -a | grep -qix 'tr_TR.iso88599' || localedef -i tr_TR -f ISO-8859-9 tr_TR.ISO-8859-9
 fi

@@ -130,30 +130,29 @@ TEST(ScanMarkup, CountsTheAttributesOfEachElementAsTinyXmlReadsThem) {
 // In a Turkish one 'I' does not lower to 'i' (and in Latin-5, 0xDD does), so
 // "VERSION" names no pseudo-attribute there and its quotes hide nothing.
 TEST(ScanMarkup, ReadsLetterCaseInTheProcesssLocale) {
-  const char* chosen = nullptr;
-  for (const char* name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "Turkish_Turkey.1254"}) {
-    if (std::setlocale(LC_CTYPE, name) != nullptr) {
-      chosen = name;
-      break;
-    }
-  }
-  if (chosen == nullptr) GTEST_SKIP() << "no Turkish locale here";
   const std::string d3 = "<d><d><d>";
   const std::string texts[] = {
       "<?xml VERSION=\"a>" + d3 + "\"?>",
       "<?xml VERS\xDDON=\"a>" + d3 + "\"?>",
       "<?xml ENCODING='latin1'?><r><d>\xE0</d></d><d><d>",
   };
-  std::vector<int> built, scanned;
-  for (const std::string& text : texts) {
-    built.push_back(Built(text).depth);
-    scanned.push_back(Scan(text).depth);
+  auto depths = [&texts](MarkupExtent (*read)(const std::string&)) {
+    std::vector<int> out;
+    for (const std::string& text : texts) out.push_back(read(text).depth);
+    return out;
+  };
+  const std::vector<int> in_c = depths(Built);
+  int tried = 0;
+  for (const char* name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "Turkish_Turkey.1254"}) {
+    if (std::setlocale(LC_CTYPE, name) == nullptr) continue;
+    ++tried;
+    const std::vector<int> built = depths(Built);
+    const std::vector<int> scanned = depths(Scan);
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(scanned, built) << name;
+    EXPECT_NE(built, in_c) << name << " reads them all as the C locale does";
   }
-  std::setlocale(LC_CTYPE, "C");
-  EXPECT_EQ(scanned, built) << chosen;
-  std::vector<int> in_c;
-  for (const std::string& text : texts) in_c.push_back(Built(text).depth);
-  EXPECT_NE(built, in_c) << chosen << " reads them all as the C locale does";
+  if (tried == 0) GTEST_SKIP() << "no Turkish locale here";
 }
 
 TEST(MarkupWithin, StopsJustPastEitherLimit) {
