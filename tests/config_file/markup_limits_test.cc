@@ -142,17 +142,16 @@ TEST(ScanMarkup, ReadsLetterCaseInTheProcesssLocale) {
     return out;
   };
   const std::vector<int> in_c = depths(Built);
-  int tried = 0;
+  int differing = 0;  // locales where the parser reads them otherwise than in C
   for (const char* name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "Turkish_Turkey.1254"}) {
     if (std::setlocale(LC_CTYPE, name) == nullptr) continue;
-    ++tried;
     const std::vector<int> built = depths(Built);
     const std::vector<int> scanned = depths(Scan);
     std::setlocale(LC_CTYPE, "C");
     EXPECT_EQ(scanned, built) << name;
-    EXPECT_NE(built, in_c) << name << " reads them all as the C locale does";
+    if (built != in_c) ++differing;
   }
-  if (tried == 0) GTEST_SKIP() << "no Turkish locale here";
+  if (differing == 0) GTEST_SKIP() << "no locale here whose letter case differs from C's";
 }
 
 TEST(MarkupWithin, StopsJustPastEitherLimit) {
