@@ -1,4 +1,6 @@
-// The module against TinyXML, on generated host files of 1, 10 and 50 MB:
+// The module against TinyXML, on generated host files of 1, 10 and 50 MB,
+// and against itself on the hostile files of 1 and 10 MB (the worst cases
+// within the loader's limits) next to the host file of the same size:
 //   mavrelon_bench [--sizes=1,10,50] [Google Benchmark flags]
 // Times come from Google Benchmark (the fastest of repeated runs, the module
 // and its baseline interleaved in one run on the same file); peak memory from
@@ -14,10 +16,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
 #include "host_file_generator.h"
+#include "hostile_file_generator.h"
 #include "operations.h"
 #include "report.h"
 
@@ -28,6 +32,10 @@ namespace fs = std::filesystem;
 
 constexpr Operation kOperations[] = {Operation::kImport, Operation::kLoadFile, Operation::kExport,
                                      Operation::kLoadSave};
+// LoadFile too, to tell TinyXML's share of the time from the module's.
+constexpr Operation kHostileOperations[] = {Operation::kImport, Operation::kLoadFile,
+                                            Operation::kExport};
+constexpr int kHostileSizes[] = {1, 10};
 
 struct HostFile {
   int megabytes;
@@ -80,6 +88,19 @@ double Minimum(const std::vector<double>& values) {
 
 std::string BenchmarkName(Operation operation, int megabytes) {
   return std::string(NameOf(operation)) + "/" + std::to_string(megabytes) + "MB";
+}
+std::string BenchmarkName(Operation operation, Hostile shape, int megabytes) {
+  return std::string(NameOf(operation)) + "/" + NameOf(shape) + "/" + std::to_string(megabytes) +
+         "MB";
+}
+
+HostFile WriteFile(const fs::path& folder, const std::string& name, int megabytes,
+                   const std::string& text) {
+  HostFile file{megabytes, text.size(), folder / (name + ".xml"),
+                folder / ("work-" + name + ".xml")};
+  std::ofstream(file.original, std::ios::binary)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
+  return file;
 }
 
 std::vector<int> ParseSizes(const std::string& list) {
@@ -134,22 +155,37 @@ int Main(int argc, char** argv) {
       fs::temp_directory_path() / ("mavrelon-bench-" + std::to_string(std::random_device()()));
   fs::create_directories(folder);
   std::vector<HostFile> files;
+  files.reserve(sizes.size());
   for (int megabytes : sizes) {
-    const std::string text = GenerateHostFile(static_cast<std::size_t>(megabytes) * 1000000);
-    HostFile file{megabytes, text.size(), folder / ("host-" + std::to_string(megabytes) + "MB.xml"),
-                  folder / ("work-" + std::to_string(megabytes) + "MB.xml")};
-    std::ofstream(file.original, std::ios::binary)
-        .write(text.data(), static_cast<std::streamsize>(text.size()));
-    files.push_back(file);
+    files.push_back(WriteFile(folder, "host-" + std::to_string(megabytes) + "MB", megabytes,
+                              GenerateHostFile(static_cast<std::size_t>(megabytes) * 1000000)));
   }
-  for (const HostFile& file : files) {
-    for (Operation operation : kOperations) {
-      benchmark::RegisterBenchmark(BenchmarkName(operation, file.megabytes).c_str(), Measure,
-                                   operation, &file)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->ComputeStatistics("min", Minimum);
+  // Beside the host files of the same sizes, so that their ratios come from
+  // one run.
+  std::vector<std::pair<Hostile, HostFile>> hostile_files;
+  for (int megabytes : kHostileSizes) {
+    if (std::find(sizes.begin(), sizes.end(), megabytes) == sizes.end()) continue;
+    for (Hostile shape : kHostileShapes) {
+      const std::string name = std::string(NameOf(shape)) + "-" + std::to_string(megabytes) + "MB";
+      hostile_files.emplace_back(
+          shape,
+          WriteFile(folder, name, megabytes,
+                    GenerateHostileFile(shape, static_cast<std::size_t>(megabytes) * 1000000)));
     }
+  }
+  auto add = [](const std::string& name, Operation operation, const HostFile* file) {
+    benchmark::RegisterBenchmark(name.c_str(), Measure, operation, file)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->ComputeStatistics("min", Minimum);
+  };
+  for (const HostFile& file : files) {
+    for (Operation operation : kOperations)
+      add(BenchmarkName(operation, file.megabytes), operation, &file);
+  }
+  for (const auto& [shape, file] : hostile_files) {
+    for (Operation operation : kHostileOperations)
+      add(BenchmarkName(operation, shape, file.megabytes), operation, &file);
   }
   MinimumCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -170,11 +206,26 @@ int Main(int argc, char** argv) {
     }
     results.push_back(size);
   }
+  std::vector<HostileResults> hostile_results;
+  for (const auto& [shape, file] : hostile_files) {
+    HostileResults hostile{NameOf(shape), file.megabytes, file.bytes, {}};
+    for (Operation operation : kHostileOperations) {
+      Measured& measured = hostile.operations[operation];
+      const auto minimum = collector.minimums.find(BenchmarkName(operation, shape, file.megabytes));
+      if (minimum != collector.minimums.end()) measured.milliseconds = minimum->second;
+      const fs::path& path = Prepare(operation, file);
+      measured.peak_kib =
+          NumberFromChild({self, std::string("--peak=") + NameOf(operation), path.string()});
+      ran = ran && measured.peak_kib >= 0;
+    }
+    hostile_results.push_back(hostile);
+  }
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 
   std::printf("\nfiles from GenerateHostFile (seed 1); MB = 10^6 bytes\n");
   PrintReport(results, stdout);
+  PrintHostileReport(results, hostile_results, stdout);
   return ran ? 0 : 1;
 }
 

@@ -122,4 +122,32 @@ bool PrintReport(const std::vector<SizeResults>& sizes, std::FILE* out) {
   return Report(sizes, out).Print();
 }
 
+void PrintHostileReport(const std::vector<SizeResults>& sizes,
+                        const std::vector<HostileResults>& hostile, std::FILE* out) {
+  if (hostile.empty()) return;
+  std::fprintf(out, "\nhostile files within the limits, against the host file of the same size\n");
+  std::fprintf(out, "  %-15s %7s %-13s %10s %10s %7s %10s\n", "shape", "size", "direction", "ms",
+               "host ms", "ratio", "peak ratio");
+  double worst_time = 0;
+  double worst_peak = 0;
+  for (const HostileResults& h : hostile) {
+    const SizeResults* typical = nullptr;
+    for (const SizeResults& size : sizes)
+      if (size.megabytes == h.megabytes) typical = &size;
+    if (typical == nullptr) continue;
+    for (const auto& [operation, measured] : h.operations) {
+      const Measured& base = typical->operations.at(operation);
+      const double time = Ratio(measured.milliseconds, base.milliseconds);
+      const double peak =
+          Ratio(static_cast<double>(measured.peak_kib), static_cast<double>(base.peak_kib));
+      std::fprintf(out, "  %-15s %4d MB %-13s %10.2f %10.2f %7.3f %10.3f\n", h.shape.c_str(),
+                   h.megabytes, NameOf(operation), measured.milliseconds, base.milliseconds, time,
+                   peak);
+      if (!std::isnan(time) && time > worst_time) worst_time = time;
+      if (!std::isnan(peak) && peak > worst_peak) worst_peak = peak;
+    }
+  }
+  std::fprintf(out, "  largest ratio: time %.3f, peak memory %.3f\n", worst_time, worst_peak);
+}
+
 }  // namespace mavrelon::bench

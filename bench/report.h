@@ -29,6 +29,19 @@ struct SizeResults {
 // baseline's at every size.
 bool PrintReport(const std::vector<SizeResults>& sizes, std::FILE* out);
 
+// A hostile file's import and export, against the host file of its size.
+struct HostileResults {
+  std::string shape;
+  int megabytes = 0;
+  std::size_t bytes = 0;
+  std::map<Operation, Measured> operations;
+};
+
+// Each hostile file's time and peak memory as ratios to the host file's of
+// the same size, and the largest of each.
+void PrintHostileReport(const std::vector<SizeResults>& sizes,
+                        const std::vector<HostileResults>& hostile, std::FILE* out);
+
 }  // namespace mavrelon::bench
 
 #endif  // MAVRELON_BENCH_REPORT_H_

@@ -6,7 +6,7 @@ leg=${1:-all}
 
 native=(cmake g++ make pkg-config libtinyxml-dev nlohmann-json3-dev libcli11-dev
         libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format
-        shellcheck dpkg-dev file lintian man-db ansible-core)
+        shellcheck dpkg-dev file lintian man-db ansible-core locales)
 # The Windows leg builds on the same CMake and headers (pkg-config is asked for
 # by the shared dependency file; libtinyxml-dev's version picks the TinyXML
 # source that the DLL is built from).
@@ -34,4 +34,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Locales whose letter case is not ASCII's ('I' lowers to a dotless i; in
+# Latin-5, 0xDD to 'i'), for the test and the fuzzer that check that the
+# markup scan reads characters as TinyXML does in any locale.
+if [ "$leg" != windows ] && [ "$(id -u)" -eq 0 ]; then
+  locale -a | grep -qix 'tr_TR.utf8' || localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
+  locale -a | grep -qix 'tr_TR.iso88599' || localedef -i tr_TR -f ISO-8859-9 tr_TR.ISO-8859-9
 fi

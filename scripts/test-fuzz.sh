@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The fuzzers: builds them with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each target for a bounded
-# time, all three at once, from its seed corpus in fuzz/corpus/<target>. Any
+# time, all at once, from its seed corpus in fuzz/corpus/<target>. Any
 # finding (a crash, a sanitizer report, a property that does not hold, a leak)
 # fails the run and leaves the input in build/fuzz/findings/.
 #
@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"import export text"}
+targets=${FUZZ_TARGETS:-"import export text markup"}
 build=build/fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "config_file/nesting_depth.h"
+#include "config_file/markup_limits.h"
 #include "port/port.h"
 
 namespace mavrelon {
@@ -88,7 +88,7 @@ bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& opened, bool* rea
   const std::size_t kept = NormaliseLineEnds(text.get(), size, &cut);
   std::memset(text.get() + kept, 0, kPadding);  // the terminator and the padding
 
-  if (!NestingWithin(text.get(), kept, kMaxNestingDepth)) return false;
+  if (!MarkupWithin(text.get(), kept, kMaxNestingDepth, kMaxAttributesPerElement)) return false;
   const char* stop = document.Parse(text.get(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document.Error()) return false;
   // Without an error, the parser gives null or the end when it took in

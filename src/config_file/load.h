@@ -12,6 +12,9 @@ class OpenedFile;
 // Elements nested deeper than this are refused before the parser sees them:
 // TinyXML's parser, printer and destructor recurse once per level.
 constexpr int kMaxNestingDepth = 256;
+// Nor is an element with more attributes than this: TinyXML compares each
+// new attribute's name with every earlier one's.
+constexpr int kMaxAttributesPerElement = 256;
 
 // Fills document from the file at path (opened by exactly that path) and
 // gives true when it was read and parsed without error. Every node that the

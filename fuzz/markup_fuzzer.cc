@@ -1,0 +1,113 @@
+// The loader's markup scan against TinyXML itself. Arbitrary bytes become
+// the text that the loader would hand the parser; whatever the parse then
+// returns, the tree it built nests no deeper, and carries no more attributes
+// on one element, than the scan counted, and the limit check refuses the text
+// at one level or one attribute less than the tree has. Each input is checked
+// in the C locale and in every Turkish one the machine has, where letter
+// case is not ASCII's.
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <climits>
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config_file/markup_limits.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using mavrelon::MarkupExtent;
+
+// TinyXML recurses once per level (parser and destructor); deeper texts are
+// left out so that the parse stays within the fuzzer's stack.
+constexpr int kModestDepth = 2000;
+
+// As the loader prepares a file: a leading byte-order mark dropped, CR LF and
+// lone CR made LF, the text ended at its first zero byte.
+std::string LoaderText(const std::uint8_t* data, std::size_t size) {
+  std::size_t i = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+  std::string text;
+  text.reserve(size);
+  for (; i < size && data[i] != 0; ++i) {
+    if (data[i] != '\r') {
+      text += static_cast<char>(data[i]);
+      continue;
+    }
+    text += '\n';
+    if (i + 1 < size && data[i + 1] == '\n') ++i;
+  }
+  return text;
+}
+
+MarkupExtent TreeExtent(const TiXmlDocument& document) {
+  MarkupExtent extent;
+  std::vector<std::pair<const TiXmlNode*, int>> open = {{&document, 0}};
+  while (!open.empty()) {
+    const auto [node, depth] = open.back();
+    open.pop_back();
+    for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->NextSiblingElement()) {
+      int attributes = 0;
+      for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++attributes;
+      extent.depth = std::max(extent.depth, depth + 1);
+      extent.attributes = std::max(extent.attributes, attributes);
+      open.emplace_back(e, depth + 1);
+    }
+  }
+  return extent;
+}
+
+std::vector<const char*>& Locales() {
+  static std::vector<const char*> locales = {"C"};
+  return locales;
+}
+
+std::string Detail(const MarkupExtent& scanned, const MarkupExtent& built) {
+  return std::string(std::setlocale(LC_CTYPE, nullptr)) + ": scan: depth " +
+         std::to_string(scanned.depth) + ", attributes " + std::to_string(scanned.attributes) +
+         "; tree: depth " + std::to_string(built.depth) + ", attributes " +
+         std::to_string(built.attributes);
+}
+
+void Check(const std::string& text) {
+  const MarkupExtent scanned = mavrelon::ScanMarkup(text.data(), text.size());
+  if (scanned.depth > kModestDepth) return;
+
+  // Zeros after the terminator, as the loader leaves them: TinyXML steps over
+  // a final UTF-8 lead byte's announced bytes before it looks again.
+  const std::string padded = text + std::string(4, '\0');
+  TiXmlDocument document;
+  document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  const MarkupExtent built = TreeExtent(document);
+
+  FUZZ_CHECK_MSG(scanned.depth >= built.depth, Detail(scanned, built));
+  FUZZ_CHECK_MSG(scanned.attributes >= built.attributes, Detail(scanned, built));
+  if (built.depth > 0)
+    FUZZ_CHECK(!mavrelon::MarkupWithin(text.data(), text.size(), built.depth - 1, INT_MAX));
+  if (built.attributes > 0)
+    FUZZ_CHECK(!mavrelon::MarkupWithin(text.data(), text.size(), INT_MAX, built.attributes - 1));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (const char* name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr) Locales().push_back(name);
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text = LoaderText(data, size);
+  for (const char* name : Locales()) {
+    std::setlocale(LC_CTYPE, name);
+    Check(text);
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return 0;
+}

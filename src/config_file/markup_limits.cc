@@ -1,0 +1,390 @@
+// The scan walks the text as TinyXML 2.6's parser does, byte for byte: the
+// same tokens from the same places (where a comment's "-->" is looked for,
+// what ends an unquoted value, which "&#...;" swallows the markup before its
+// ';'), and the same encoding, chosen by the first top-level declaration and
+// used from then on, since in UTF-8 a lead byte steps over the bytes it
+// announces, quotes and '<' included. The parser's recursion is the depth
+// counter here. Everything the parser gives up on ends the scan; the end tags
+// are not matched to their start tags, so a wrong one closes a level here
+// where the parser stops. Characters are classified by the same C library
+// calls on the same values as the parser makes, so that both read them
+// alike in whatever locale the host runs.
+#include "config_file/markup_limits.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace mavrelon {
+namespace {
+
+enum class Encoding { kUnknown, kUtf8, kLegacy };
+
+// The parser's character classes in the current locale, asked once a scan.
+class Classes {
+ public:
+  Classes() {
+    for (int u = 0; u < 256; ++u) {
+      const char c = static_cast<char>(u);
+      int bits = 0;
+      if (std::isspace(u) != 0 || c == '\n' || c == '\r') bits |= kSpace;
+      // TinyXML takes every byte from 127 up for a letter.
+      if (u >= 127 || std::isalpha(u) != 0 || c == '_') bits |= kNameStart;
+      if (u >= 127 || std::isalnum(u) != 0 || c == '_' || c == '-' || c == '.' || c == ':')
+        bits |= kName;
+      bits_[u] = static_cast<unsigned char>(bits);
+      // The parser lowers a plain char (negative from 128 where char is
+      // signed), and in UTF-8 only values below 128.
+      const int v = c;
+      lower_[0][u] = std::tolower(v);
+      lower_[1][u] = v >= 128 ? v : std::tolower(v);
+    }
+  }
+  bool Space(char c) const { return (bits_[Byte(c)] & kSpace) != 0; }
+  bool StartsName(char c) const { return (bits_[Byte(c)] & kNameStart) != 0; }
+  bool InName(char c) const { return (bits_[Byte(c)] & kName) != 0; }
+  int Lower(char c, bool utf8) const { return lower_[utf8 ? 1 : 0][Byte(c)]; }
+
+ private:
+  enum : unsigned char { kSpace = 1, kNameStart = 2, kName = 4 };
+  static unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+  unsigned char bits_[256];
+  int lower_[2][256];
+};
+
+// Where a text's character-by-character reading has to look closer: a
+// reference, a character that may end it, and in UTF-8 a lead byte.
+struct Stops {
+  bool at[256];
+};
+constexpr Stops MakeStops(bool utf8) {
+  Stops stops{};
+  stops.at[static_cast<unsigned char>('&')] = true;
+  stops.at[static_cast<unsigned char>('<')] = true;
+  stops.at[static_cast<unsigned char>('"')] = true;
+  stops.at[static_cast<unsigned char>('\'')] = true;
+  for (int u = 0xC2; utf8 && u <= 0xF4; ++u) stops.at[u] = true;
+  return stops;
+}
+constexpr Stops kStops[2] = {MakeStops(false), MakeStops(true)};
+
+// How many bytes TinyXML steps over at a UTF-8 lead byte.
+int Utf8Step(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 0xC2 && u <= 0xDF) return 2;
+  if (u >= 0xE0 && u <= 0xEF) return 3;
+  if (u >= 0xF0 && u <= 0xF4) return 4;
+  return 1;
+}
+
+// A declaration's encoding value as the parser's choice reads it: a C string,
+// so a decoded zero byte ends it; empty, or beginning with "UTF-8" or "UTF8"
+// in any letter case, selects UTF-8.
+class EncodingName {
+ public:
+  explicit EncodingName(const Classes& classes) : classes_(&classes) {}
+  void Add(char c) {
+    if (ended_ || length_ == 5) return;
+    if (c == '\0') {
+      ended_ = true;
+      return;
+    }
+    const int lower = classes_->Lower(c, false);
+    if (lower != classes_->Lower("UTF-8"[length_], false)) dash_ = false;
+    if (length_ < 4 && lower != classes_->Lower("UTF8"[length_], false)) plain_ = false;
+    ++length_;
+  }
+  bool SelectsUtf8() const {
+    return length_ == 0 || (dash_ && length_ == 5) || (plain_ && length_ >= 4);
+  }
+
+ private:
+  const Classes* classes_;
+  int length_ = 0;  // counted up to 5, all the choice looks at
+  bool ended_ = false;
+  bool dash_ = true;   // still a prefix of "utf-8"
+  bool plain_ = true;  // still a prefix of "utf8"
+};
+
+class Scanner {
+ public:
+  Scanner(const char* text, std::size_t length, int max_depth, int max_attributes)
+      : p_(text), end_(text + length), max_depth_(max_depth), max_attributes_(max_attributes) {
+    if (const void* zero = std::memchr(text, '\0', length)) end_ = static_cast<const char*>(zero);
+  }
+
+  MarkupExtent Run() {
+    if (StartsWith("\xEF\xBB\xBF", false)) encoding_ = Encoding::kUtf8;
+    for (;;) {
+      SkipSpace();
+      if (p_ == end_) break;
+      if (*p_ != '<') {
+        if (depth_ == 0 || !SkipText('<')) break;  // the document parser stops at text
+        --p_;                                      // back to the '<' that ended it
+      } else if (depth_ > 0 && Peek(1) == '/') {
+        if (!SkipPast(">")) break;
+        --depth_;
+      } else if (!SkipNode()) {
+        break;
+      }
+    }
+    return extent_;
+  }
+
+ private:
+  bool utf8() const { return encoding_ == Encoding::kUtf8; }
+  char Peek(std::size_t offset) const {
+    return static_cast<std::size_t>(end_ - p_) > offset ? p_[offset] : '\0';
+  }
+  bool StartsWith(const char* literal, bool ignore_case) const {
+    const std::size_t n = std::strlen(literal);
+    if (static_cast<std::size_t>(end_ - p_) < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (ignore_case ? classes_.Lower(p_[i], utf8()) != classes_.Lower(literal[i], utf8())
+                      : p_[i] != literal[i])
+        return false;
+    return true;
+  }
+  void Advance(std::size_t n) { p_ = static_cast<std::size_t>(end_ - p_) > n ? p_ + n : end_; }
+  // To just past the next literal; false (at the end) when there is none.
+  bool SkipPast(const char* literal) {
+    const std::size_t n = std::strlen(literal);
+    for (;;) {
+      const void* hit = std::memchr(p_, literal[0], static_cast<std::size_t>(end_ - p_));
+      if (hit == nullptr) {
+        p_ = end_;
+        return false;
+      }
+      p_ = static_cast<const char*>(hit);
+      if (StartsWith(literal, false)) {
+        p_ += n;
+        return true;
+      }
+      ++p_;
+    }
+  }
+  // In UTF-8 the parser also skips the byte-order mark and the two
+  // non-characters EF BF BE and EF BF BF as white space.
+  void SkipSpace() {
+    for (;;) {
+      p_ = SkipWhile(p_, [this](char c) { return classes_.Space(c); });
+      if (encoding_ == Encoding::kUtf8 && end_ - p_ >= 3 && p_[0] == '\xEF' &&
+          ((p_[1] == '\xBB' && p_[2] == '\xBF') ||
+           (p_[1] == '\xBF' && (p_[2] == '\xBE' || p_[2] == '\xBF')))) {
+        p_ += 3;
+      } else {
+        return;
+      }
+    }
+  }
+  // The first byte from p on that is not in the class, or the end. On a
+  // copy of the position: the hot loops of the scan.
+  template <typename InClass>
+  const char* SkipWhile(const char* p, InClass in_class) const {
+    const char* const end = end_;
+    while (p != end && in_class(*p)) ++p;
+    return p;
+  }
+
+  // p_ at a '<' that is not an end tag inside an element.
+  bool SkipNode() {
+    const char next = Peek(1);
+    // In the parser's order; the second character tells most apart at once.
+    if (classes_.Lower(next, utf8()) == classes_.Lower('?', utf8()) && StartsWith("<?xml", true))
+      return SkipDeclaration();
+    if (next == '!') {
+      if (StartsWith("<!--", false)) {
+        p_ += 4;
+        return SkipPast("-->");
+      }
+      if (StartsWith("<![CDATA[", false)) {
+        p_ += 9;
+        return SkipPast("]]>") && p_ != end_;
+      }
+    } else if (classes_.StartsName(next)) {
+      return SkipStartTag();
+    }
+    return SkipPast(">");  // <!DOCTYPE, <!x, <?pi, "< x", a top-level end tag: unknown nodes
+  }
+
+  // From the '<' to past the tag's '>'; the depth stays raised when the
+  // element has content to follow.
+  bool SkipStartTag() {
+    ++p_;
+    if (++depth_ > extent_.depth) {
+      extent_.depth = depth_;
+      if (depth_ > max_depth_) return false;
+    }
+    // In UTF-8 a byte-order mark (a "letter" by the look of its first byte)
+    // may come before the name.
+    SkipSpace();
+    if (p_ == end_ || !classes_.StartsName(*p_)) return false;
+    p_ = SkipWhile(p_, [this](char c) { return classes_.InName(c); });
+    int attributes = 0;
+    for (;;) {
+      SkipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == '/') {
+        if (Peek(1) != '>') return false;
+        p_ += 2;
+        --depth_;
+        return true;
+      }
+      if (*p_ == '>') {
+        ++p_;
+        return true;
+      }
+      if (!classes_.StartsName(*p_)) return false;
+      if (++attributes > extent_.attributes) {
+        extent_.attributes = attributes;
+        if (attributes > max_attributes_) return false;
+      }
+      if (!SkipAttribute(nullptr) || p_ == end_) return false;
+    }
+  }
+
+  // name = value, the value quoted (read as text up to the same quote) or
+  // not (up to white space, '/' or '>'; a quote in it is an error).
+  bool SkipAttribute(EncodingName* value) {
+    if (p_ == end_ || !classes_.StartsName(*p_)) return false;
+    p_ = SkipWhile(p_, [this](char c) { return classes_.InName(c); });
+    if (p_ == end_) return false;
+    SkipSpace();
+    if (p_ == end_ || *p_ != '=') return false;
+    ++p_;
+    SkipSpace();
+    if (p_ == end_) return false;
+    if (*p_ == '"' || *p_ == '\'') {
+      const char quote = *p_++;
+      return SkipText(quote, value);
+    }
+    for (; p_ != end_ && !classes_.Space(*p_) && *p_ != '/' && *p_ != '>'; ++p_) {
+      if (*p_ == '"' || *p_ == '\'') return false;
+      if (value != nullptr) value->Add(*p_);
+    }
+    return true;
+  }
+
+  // Text up to and past the end character, character by character as the
+  // parser reads it. False where the parser gives up: at the end of the
+  // text (also right after the end character) or at a bad reference.
+  bool SkipText(char end, EncodingName* value = nullptr) {
+    const bool* const stops = kStops[utf8() ? 1 : 0].at;
+    for (;;) {
+      if (value == nullptr) {
+        p_ = SkipWhile(p_, [stops](char c) { return !stops[static_cast<unsigned char>(c)]; });
+      }
+      if (p_ == end_) return false;
+      const char c = *p_;
+      if (c == end) {
+        ++p_;
+        return p_ != end_;
+      }
+      const int step = encoding_ == Encoding::kUtf8 ? Utf8Step(c) : 1;
+      if (step > 1) {
+        Advance(static_cast<std::size_t>(step));
+      } else if (c == '&') {
+        if (!SkipReference(value)) return false;
+      } else {
+        if (value != nullptr) value->Add(c);
+        ++p_;
+      }
+    }
+  }
+
+  // At '&'. "&#" and "&#x" run to the next ';' wherever it is, and only the
+  // characters after the last '#' or 'x' before it must be digits.
+  bool SkipReference(EncodingName* value) {
+    if (Peek(1) == '#' && Peek(2) != '\0') {
+      const bool hex = Peek(2) == 'x';
+      if (hex && Peek(3) == '\0') return false;
+      const char* const from = p_ + (hex ? 3 : 2);
+      const void* hit = std::memchr(from, ';', static_cast<std::size_t>(end_ - from));
+      if (hit == nullptr) return false;
+      const char* const semicolon = static_cast<const char*>(hit);
+      unsigned code = 0;
+      unsigned scale = 1;
+      for (const char* q = semicolon - 1; *q != (hex ? 'x' : '#'); --q) {
+        unsigned digit;
+        if (*q >= '0' && *q <= '9') {
+          digit = static_cast<unsigned>(*q - '0');
+        } else if (hex && *q >= 'a' && *q <= 'f') {
+          digit = static_cast<unsigned>(*q - 'a' + 10);
+        } else if (hex && *q >= 'A' && *q <= 'F') {
+          digit = static_cast<unsigned>(*q - 'A' + 10);
+        } else {
+          return false;
+        }
+        code += scale * digit;
+        scale *= hex ? 16 : 10;
+      }
+      // Outside UTF-8 the parser keeps the low byte.
+      if (value != nullptr) value->Add(static_cast<char>(code & 0xFF));
+      p_ = semicolon + 1;
+      return true;
+    }
+    static const struct {
+      const char* text;
+      char character;
+    } kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (const auto& entity : kEntities) {
+      if (StartsWith(entity.text, false)) {
+        if (value != nullptr) value->Add(entity.character);
+        p_ += std::strlen(entity.text);
+        return true;
+      }
+    }
+    ++p_;  // an '&' of no reference is dropped
+    return true;
+  }
+
+  // Only version, encoding and standalone are read as attributes; any other
+  // word is skipped to white space or '>'. The first declaration at the top
+  // level, while no encoding is chosen, chooses it.
+  bool SkipDeclaration() {
+    const bool chooses = depth_ == 0 && encoding_ == Encoding::kUnknown;
+    EncodingName name(classes_);
+    p_ += 5;
+    for (;;) {
+      if (p_ == end_) return false;
+      if (*p_ == '>') {
+        ++p_;
+        break;
+      }
+      SkipSpace();
+      if (p_ == end_) return false;
+      if (StartsWith("encoding", true)) {
+        name = EncodingName(classes_);
+        if (!SkipAttribute(chooses ? &name : nullptr)) return false;
+      } else if (StartsWith("version", true) || StartsWith("standalone", true)) {
+        if (!SkipAttribute(nullptr)) return false;
+      } else {
+        while (p_ != end_ && *p_ != '>' && !classes_.Space(*p_)) ++p_;
+      }
+    }
+    if (chooses) encoding_ = name.SelectsUtf8() ? Encoding::kUtf8 : Encoding::kLegacy;
+    return true;
+  }
+
+  const Classes classes_;
+  const char* p_;
+  const char* end_;
+  const int max_depth_;
+  const int max_attributes_;
+  Encoding encoding_ = Encoding::kUnknown;
+  int depth_ = 0;
+  MarkupExtent extent_;
+};
+
+}  // namespace
+
+MarkupExtent ScanMarkup(const char* text, std::size_t length, int max_depth, int max_attributes) {
+  return Scanner(text, length, max_depth, max_attributes).Run();
+}
+
+bool MarkupWithin(const char* text, std::size_t length, int max_depth, int max_attributes) {
+  const MarkupExtent extent = ScanMarkup(text, length, max_depth, max_attributes);
+  return extent.depth <= max_depth && extent.attributes <= max_attributes;
+}
+
+}  // namespace mavrelon

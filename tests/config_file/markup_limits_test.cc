@@ -1,0 +1,185 @@
+#include "config_file/markup_limits.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <clocale>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mavrelon {
+namespace {
+
+MarkupExtent Scan(const std::string& text) { return ScanMarkup(text.data(), text.size()); }
+
+// What TinyXML builds from the text, parsed as the loader parses it (zeros
+// after the text: a final UTF-8 lead byte steps past the terminator).
+MarkupExtent Built(const std::string& text) {
+  TiXmlDocument document;
+  const std::string padded = text + std::string(4, '\0');
+  document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  MarkupExtent extent;
+  std::vector<std::pair<const TiXmlNode*, int>> open = {{&document, 0}};
+  while (!open.empty()) {
+    const auto [node, depth] = open.back();
+    open.pop_back();
+    for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->NextSiblingElement()) {
+      int attributes = 0;
+      for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++attributes;
+      extent.depth = std::max(extent.depth, depth + 1);
+      extent.attributes = std::max(extent.attributes, attributes);
+      open.emplace_back(e, depth + 1);
+    }
+  }
+  return extent;
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+struct Row {
+  const char* what;
+  std::string text;
+  int depth;  // what TinyXML builds, and what the scan must count
+};
+
+// Each row pins TinyXML's own reading (the tree it builds) and the scan's
+// agreement with it. The rows marked * are where a scan that reads markup
+// the plain way counts fewer levels than the parser builds.
+TEST(ScanMarkup, CountsTheLevelsTinyXmlBuilds) {
+  const std::string d3 = "<d><d><d>";
+  const std::string swallowed_end = "<r><d>\xE0</d></d><d><d>";  // E0 < / in UTF-8
+  const Row rows[] = {
+      {"siblings and empty tags", "<a><b/><c><e/></c></a><a/>", 3},
+      {"markup inside a comment", "<r><!--" + d3 + "--></r>", 1},
+      {"* a comment's end is looked for after its opener",
+       "<r>" + Repeat("<d><d><!--></d></d>-->", 2) + Repeat("</d>", 4) + "</r>", 5},
+      {"markup inside CDATA", "<r><![CDATA[" + d3 + "]]></r>", 1},
+      {"a lower-case cdata is an unknown node up to '>'", "<r><![cdata[<d>]]>" + d3, 4},
+      {"markup inside quoted values", "<r a=\"" + d3 + "\" b = '" + d3 + "'></r>", 1},
+      {"an unquoted value ends at '/' or '>'", "<r a=x/><s b=y>" + d3, 4},
+      {"an unknown node ends at the first '>'", "<r><?pi a>" + d3 + "?></r>", 4},
+      {"so does <!DOCTYPE", "<!DOCTYPE r [ <!ENTITY x '>" + d3 + "'> ]>", 3},
+      {"a top-level end tag is an unknown node", "</x><r>" + d3, 4},
+      {"quotes in text are text", "<r>\"" + d3 + "\"</r>", 4},
+      {"* a character reference runs to its ';', over markup",
+       "<r><d>&#</d></d>#;<d><d></d></d></d></r>", 4},
+      {"* also in a hexadecimal one", "<r><d>&#x</d></d>x1;<d><d></d></d></d></r>", 4},
+      {"a bad reference stops the parser", "<r>&#1a;" + d3, 1},
+      {"* and in a declaration's value", "<r><?xml version=\"&#\"></r></r>#;\"?><d><d></d></d></r>",
+       3},
+      {"quotes count in a declaration only for its three names", "<?xml foo=\"a>" + d3 + "\"?>", 3},
+      {"* in UTF-8 a lead byte steps over a quote",
+       "<?xml version='1.0'?><r a=\"\xE0\" b='\">" + d3 + "'/>", 4},
+      {"not without a declaration", "<r a=\"\xE0\" b='\">" + d3 + "'/>", 1},
+      {"* UTF-8 without a name: a lead byte steps over an end tag",
+       "<?xml version='1.0'?>" + swallowed_end, 3},
+      {"* UTF-8 named with references", "<?xml encoding=\"&#85;T&#70;-8\"?>" + swallowed_end, 3},
+      {"* a stray '&' is dropped from the name", "<?xml encoding='&utf8'?>" + swallowed_end, 3},
+      {"* an unquoted name", "<?XML ENCODING=UTF-8?>" + swallowed_end, 3},
+      {"* a zero byte ends the name: as if none", "<?xml encoding='&#0;x'?>" + swallowed_end, 3},
+      {"* the last encoding given counts",
+       "<?xml encoding='latin1' encoding='utf-8'?>" + swallowed_end, 3},
+      {"* a byte-order mark chooses UTF-8 first",
+       "\xEF\xBB\xBF<?xml encoding='latin1'?>" + swallowed_end, 3},
+      {"another name: one byte per character", "<?xml encoding='latin1'?>" + swallowed_end, 2},
+      {"a name that only begins like UTF-8", "<?xml encoding='UTF'?>" + swallowed_end, 2},
+      {"the first top-level declaration decides",
+       "<?xml encoding='latin1'?><?xml encoding='UTF-8'?>" + swallowed_end, 2},
+      {"* even after other nodes", "<!-- c --><?xml version='1'?>" + swallowed_end, 3},
+      {"one inside an element does not", "<r><?xml encoding='UTF-8'?></r>" + swallowed_end, 2},
+      {"in UTF-8, EF BB BF is white space where a name would start",
+       "<?xml?><r \xEF\xBB\xBF x='1'>" + d3, 4},
+      {"in UTF-8, EF BB BF after '<' is white space before the name",
+       "<?xml?><r><\xEF\xBB\xBF d>" + d3, 5},
+      {"not without a declaration", "<r><\xEF\xBB\xBF d>" + d3, 2},
+      {"top-level text stops the parser", "<r/>text" + d3, 1},
+      {"so does a declaration it gives up on", "<?xml version=1'?>" + d3, 0},
+      {"a name needs a letter", "<r><1>" + d3 + "</1></r>", 4},
+      {"bytes from 127 are letters", "<r><\x7F><\xC3\xA9>" + d3, 6},
+      {"a start tag broken off", "<r><d", 2},
+      {"an attribute without a value stops the parser", "<r><d a>" + d3, 2},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Built(row.text).depth, row.depth) << row.what;
+    EXPECT_EQ(Scan(row.text).depth, row.depth) << row.what;
+  }
+}
+
+TEST(ScanMarkup, CountsTheAttributesOfEachElementAsTinyXmlReadsThem) {
+  const Row rows[] = {
+      {"quoted, unquoted and empty values", "<r a='1' b=\"2\" c=3 e='' d= /><s f='1'/>", 5},
+      {"no white space needed between them", "<r a='1'b='2'c=3 />", 3},
+      {"* a reference in a value joins two elements' attributes",
+       "<r a='1' b=\"&#\"/><x c=\"#;\" d='1' e='2'/>", 4},
+      {"* in UTF-8 a lead byte joins two values",
+       "<?xml?><r a=\"\xE0\" b='\" c=\"1\" d=\"2\" e=\"3\"'/>", 4},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Built(row.text).attributes, row.depth) << row.what;
+    EXPECT_EQ(Scan(row.text).attributes, row.depth) << row.what;
+  }
+}
+
+// The parser classifies characters with the C library in the host's locale.
+// In a Turkish one 'I' does not lower to 'i' (and in Latin-5, 0xDD does), so
+// "VERSION" names no pseudo-attribute there and its quotes hide nothing.
+TEST(ScanMarkup, ReadsLetterCaseInTheProcesssLocale) {
+  const std::string d3 = "<d><d><d>";
+  const std::string texts[] = {
+      "<?xml VERSION=\"a>" + d3 + "\"?>",
+      "<?xml VERS\xDDON=\"a>" + d3 + "\"?>",
+      "<?xml ENCODING='latin1'?><r><d>\xE0</d></d><d><d>",
+  };
+  auto depths = [&texts](MarkupExtent (*read)(const std::string&)) {
+    std::vector<int> out;
+    for (const std::string& text : texts) out.push_back(read(text).depth);
+    return out;
+  };
+  const std::vector<int> in_c = depths(Built);
+  int differing = 0;  // locales where the parser reads them otherwise than in C
+  for (const char* name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "Turkish_Turkey.1254"}) {
+    if (std::setlocale(LC_CTYPE, name) == nullptr) continue;
+    const std::vector<int> built = depths(Built);
+    const std::vector<int> scanned = depths(Scan);
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(scanned, built) << name;
+    if (built != in_c) ++differing;
+  }
+  if (differing == 0) GTEST_SKIP() << "no locale here whose letter case differs from C's";
+}
+
+TEST(MarkupWithin, StopsJustPastEitherLimit) {
+  const std::string at_depth = Repeat("<d>", 256) + Repeat("</d>", 256);
+  EXPECT_TRUE(MarkupWithin(at_depth.data(), at_depth.size(), 256, 0));
+  EXPECT_FALSE(MarkupWithin(at_depth.data(), at_depth.size(), 255, 0));
+  EXPECT_EQ(ScanMarkup(at_depth.data(), at_depth.size(), 10, 0).depth, 11);
+
+  std::string attributes = "<r";
+  for (int i = 0; i < 256; ++i) attributes += " a" + std::to_string(i) + "=''";
+  const std::string too_many = attributes + " z=''/>";
+  attributes += "/>";
+  EXPECT_TRUE(MarkupWithin(attributes.data(), attributes.size(), 1, 256));
+  EXPECT_FALSE(MarkupWithin(too_many.data(), too_many.size(), 1, 256));
+  EXPECT_EQ(Built(too_many).attributes, 257);
+}
+
+TEST(ScanMarkup, ReadsNothingPastTheTextNorPastAZeroByte) {
+  // Each cut short at its end; the vector holds no terminator to read.
+  for (const std::string text :
+       {"<r", "<r a='", "<!--", "<![CDATA[", "<?xml version=", "<", "<r>&#", "<r>&#x", "<r>&",
+        "<?xml?><r>\xF0", "<?xml?><r a='\xE0", "\xEF\xBB"}) {
+    const std::vector<char> bytes(text.begin(), text.end());
+    EXPECT_LE(ScanMarkup(bytes.data(), bytes.size()).depth, 1) << text;
+  }
+  const std::string zero("<r>\0<d><d>", 10);
+  EXPECT_EQ(Scan(zero).depth, 1);
+}
+
+}  // namespace
+}  // namespace mavrelon

@@ -1,0 +1,83 @@
+// Files past the loader's markup limits, through both entry points on a
+// host thread's stack: the import gives 2 and stores nothing, the export
+// gives -1 and leaves the file byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config_file/load.h"
+#include "fake_host.h"
+#include "files.h"
+#include "import/import_state.h"
+#include "mavrelon.h"
+#include "run_with_stack.h"
+#include "temp_dir.h"
+
+namespace mavrelon {
+namespace {
+
+namespace ts = testing_support;
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string WithAttributes(int count) {
+  std::string element = "<many";
+  for (int i = 0; i < count; ++i) element += " a" + std::to_string(i) + "='v'";
+  return "<quorvane_configuration>" + element + "/></quorvane_configuration>";
+}
+
+class RefusedMarkupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_host::Reset();
+    ResetImportState();
+  }
+  void TearDown() override { ResetImportState(); }
+
+  // The import, then the export, of the bytes on a 1 MiB stack.
+  std::vector<int> ImportAndExport(const std::string& bytes) {
+    const auto file = dir_ / "quorvane.xml";
+    ts::WriteBytes(file, bytes);
+    const std::wstring path = ts::WidePath(file);
+    std::vector<int> results;
+    ts::RunWithStack(1 << 20, [&] {
+      results.push_back(ImportFromXml(path.c_str()));
+      results.push_back(ExportToXml(path.c_str()));
+    });
+    return results;
+  }
+
+  void ExpectRefused(const std::string& bytes) {
+    EXPECT_EQ(ImportAndExport(bytes), (std::vector<int>{2, -1}));
+    EXPECT_TRUE(fake_host::SetCalls().empty());
+    EXPECT_EQ(ts::ReadBytes(dir_ / "quorvane.xml"), bytes);
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"});
+  }
+
+  ts::TempDir dir_;
+};
+
+// Each "<!-->" opens a comment that runs to the next "-->", over the end
+// tags that seem to close the levels before it: 100,000 levels in all.
+TEST_F(RefusedMarkupTest, LevelsHiddenBehindACommentOpener) {
+  const std::string piece = Repeat("<d>", 200) + "<!-->" + Repeat("</d>", 200) + "-->";
+  ExpectRefused("<quorvane_configuration>" + Repeat(piece, 500) + Repeat("</d>", 100000) +
+                "</quorvane_configuration>");
+}
+
+TEST_F(RefusedMarkupTest, AnElementWithMoreAttributesThanTheLimit) {
+  ExpectRefused(WithAttributes(kMaxAttributesPerElement + 1));
+}
+
+TEST_F(RefusedMarkupTest, AnElementAtTheAttributeLimitIsImportedAndExported) {
+  EXPECT_EQ(ImportAndExport(WithAttributes(kMaxAttributesPerElement)), (std::vector<int>{0, 0}));
+}
+
+}  // namespace
+}  // namespace mavrelon
