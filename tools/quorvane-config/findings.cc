@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "config_file/load.h"
-#include "config_file/nesting_depth.h"
+#include "config_file/markup_limits.h"
 #include "text.h"
 
 namespace quorvane_config {
@@ -95,9 +95,16 @@ Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
   } else {
     bool cut = false;
     std::string text = PreparedText(bytes, &cut);
-    if (!mavrelon::NestingWithin(text.data(), text.size(), mavrelon::kMaxNestingDepth)) {
+    const mavrelon::MarkupExtent extent =
+        mavrelon::ScanMarkup(text.data(), text.size(), mavrelon::kMaxNestingDepth,
+                             mavrelon::kMaxAttributesPerElement);
+    if (extent.depth > mavrelon::kMaxNestingDepth) {
       finding.message = "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) +
                         " levels: the module refuses the file before parsing it";
+    } else if (extent.attributes > mavrelon::kMaxAttributesPerElement) {
+      finding.message = "an element carries more than " +
+                        std::to_string(mavrelon::kMaxAttributesPerElement) +
+                        " attributes: the module refuses the file before parsing it";
     } else {
       finding.message = "the file cannot be read whole";
     }
