@@ -101,6 +101,8 @@ class OpenedFile {
 //   where the file system takes them. On Windows the target's security
 //   descriptor, attributes and streams are kept.
 // - A hard link is split: the other names keep the old content.
+// - Readers that open the target by name while Commit runs find the old file
+//   or the new one; on Windows also nothing, unless Swap::kNoGap is asked.
 // - Until Commit succeeds the target is untouched; a replacement destroyed
 //   uncommitted leaves no file behind. Where the file system has unnamed
 //   files (Linux's O_TMPFILE) a crash while writing leaves nothing either;
@@ -114,12 +116,21 @@ class Replacement {
   // leaves of 0666, or the owner's alone (POSIX; Windows gives the folder's
   // inherited security either way).
   enum class NewFile { kUmask, kOwnerOnly };
+  // How an existing target is swapped on Windows. kKeepSecurity: ReplaceFileW,
+  // which keeps its security descriptor, attributes and streams, but may for
+  // a moment leave no file under its name (Wine's does), so a reader that
+  // opens it then finds nothing. kNoGap: MoveFileExW over it, which a reader
+  // never finds missing; the new file keeps the target's attributes and gets
+  // the security that its folder passes on. POSIX's rename is both.
+  enum class Swap { kKeepSecurity, kNoGap };
 
   // Null when the target is refused or the file cannot be made.
   static std::unique_ptr<Replacement> Create(const OpenedFile& target, Mode mode = Mode::kText,
-                                             NewFile new_file = NewFile::kUmask);
+                                             NewFile new_file = NewFile::kUmask,
+                                             Swap swap = Swap::kKeepSecurity);
   static std::unique_ptr<Replacement> Create(const wchar_t* path, Mode mode = Mode::kText,
-                                             NewFile new_file = NewFile::kUmask);
+                                             NewFile new_file = NewFile::kUmask,
+                                             Swap swap = Swap::kKeepSecurity);
   virtual ~Replacement() = default;
 
   virtual std::FILE* stream() = 0;

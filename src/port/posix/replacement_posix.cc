@@ -289,16 +289,18 @@ std::unique_ptr<Replacement> CreateReplacement(const OpenedFile::Impl& target,
   return replacement;
 }
 
-// Text and binary are the same on POSIX.
+// Text and binary are the same on POSIX, and rename() keeps metadata (copied
+// to the new file beforehand) without a gap.
 std::unique_ptr<Replacement> Replacement::Create(const OpenedFile& target, Mode /*mode*/,
-                                                 NewFile new_file) {
+                                                 NewFile new_file, Swap /*swap*/) {
   if (target.impl() == nullptr) return nullptr;
   return CreateReplacement(*target.impl(), new_file, TemporaryKind::kUnnamedWherePossible);
 }
 
-std::unique_ptr<Replacement> Replacement::Create(const wchar_t* path, Mode mode, NewFile new_file) {
+std::unique_ptr<Replacement> Replacement::Create(const wchar_t* path, Mode mode, NewFile new_file,
+                                                 Swap swap) {
   const OpenedFile target(path);
-  return Create(target, mode, new_file);
+  return Create(target, mode, new_file, swap);
 }
 
 }  // namespace mavrelon::port

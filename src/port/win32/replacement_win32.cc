@@ -35,11 +35,12 @@ std::wstring FolderOf(const std::wstring& path) {
 // could throw happens before the file is made.
 class Win32Replacement final : public Replacement {
  public:
-  Win32Replacement(const OpenedFile::Impl& target, DWORD attributes)
+  Win32Replacement(const OpenedFile::Impl& target, DWORD attributes, Swap swap)
       : target_(target.path),
         existed_(target.state == PathState::kFile),
         id_(target.id),
-        attributes_(attributes) {}
+        attributes_(attributes),
+        swap_(swap) {}
   Win32Replacement(const Win32Replacement&) = delete;
   Win32Replacement& operator=(const Win32Replacement&) = delete;
 
@@ -106,10 +107,12 @@ class Win32Replacement final : public Replacement {
   // the replacement fail for a moment; a few short waits ride that out.
   bool PutInPlace() const {
     for (int attempt = 0;; ++attempt) {
-      const BOOL done = existed_
-                            ? ::ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
-                                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                            : ::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+      const BOOL done =
+          existed_ && swap_ == Swap::kKeepSecurity
+              ? ::ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
+                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+              : ::MoveFileExW(temp_.c_str(), target_.c_str(),
+                              MOVEFILE_WRITE_THROUGH | (existed_ ? MOVEFILE_REPLACE_EXISTING : 0));
       if (done) return true;
       const DWORD error = ::GetLastError();
       if (attempt == 9 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
@@ -123,7 +126,8 @@ class Win32Replacement final : public Replacement {
   const bool existed_;
   const FileId id_;
   const DWORD attributes_;  // given to the new file before the replacement
-  std::wstring temp_;       // empty until the new file exists
+  const Swap swap_;
+  std::wstring temp_;  // empty until the new file exists
   std::FILE* stream_ = nullptr;
   bool committed_ = false;
 };
@@ -133,7 +137,7 @@ class Win32Replacement final : public Replacement {
 // Windows gives a new file the security that its folder passes on, whatever
 // new_file asks.
 std::unique_ptr<Replacement> Replacement::Create(const OpenedFile& target, Mode mode,
-                                                 NewFile /*new_file*/) {
+                                                 NewFile /*new_file*/, Swap swap) {
   const OpenedFile::Impl* impl = target.impl();
   if (impl == nullptr || impl->path.empty()) return nullptr;
   if (impl->state != PathState::kFile && impl->state != PathState::kMissing) return nullptr;
@@ -144,14 +148,15 @@ std::unique_ptr<Replacement> Replacement::Create(const OpenedFile& target, Mode 
         !(now == impl->id) || (attributes & FILE_ATTRIBUTE_READONLY))
       return nullptr;
   }
-  auto replacement = std::make_unique<Win32Replacement>(*impl, attributes & kKeptAttributes);
+  auto replacement = std::make_unique<Win32Replacement>(*impl, attributes & kKeptAttributes, swap);
   if (!replacement->Open(mode)) return nullptr;
   return replacement;
 }
 
-std::unique_ptr<Replacement> Replacement::Create(const wchar_t* path, Mode mode, NewFile new_file) {
+std::unique_ptr<Replacement> Replacement::Create(const wchar_t* path, Mode mode, NewFile new_file,
+                                                 Swap swap) {
   const OpenedFile target(path);
-  return Create(target, mode, new_file);
+  return Create(target, mode, new_file, swap);
 }
 
 }  // namespace mavrelon::port
