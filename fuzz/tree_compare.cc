@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cctype>
+#include <map>
 
 namespace fuzz {
 namespace {
@@ -161,7 +162,86 @@ class Walker {
   bool utf8_ = false;
 };
 
+using MarkupCounts = std::map<std::string, int>;
+
+bool IsNameByte(unsigned char c) {
+  return c >= 127 || std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
+}
+
+// The markup that text[at], a '<', begins, as a key of MarkupCounts: the
+// element's name, or '?' and the instruction's target; empty for anything
+// else (end tags, comments, "<!").
+std::string MarkupKey(const std::string& text, std::size_t at) {
+  std::size_t start = at + 1;
+  const bool instruction = start < text.size() && text[start] == '?';
+  if (instruction) {
+    ++start;
+  } else if (start >= text.size() ||
+             !(static_cast<unsigned char>(text[start]) >= 127 ||
+               std::isalpha(static_cast<unsigned char>(text[start])) != 0 || text[start] == '_')) {
+    return std::string();
+  }
+  std::size_t end = start;
+  while (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) ++end;
+  std::string name = text.substr(start, end - start);
+  if (!instruction) return name;
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "?" + (lower == "xml" ? lower : name);
+}
+
+void CountIn(const std::string& text, MarkupCounts* counts) {
+  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+    const std::string key = MarkupKey(text, at);
+    if (!key.empty()) ++(*counts)[key];
+  }
+}
+
+void CountKept(const TiXmlNode& node, const TiXmlNode* skip, MarkupCounts* counts) {
+  for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (child == skip) continue;
+    switch (child->Type()) {
+      case TiXmlNode::TINYXML_ELEMENT:
+        ++(*counts)[child->ValueStr()];
+        for (const TiXmlAttribute* a = child->ToElement()->FirstAttribute(); a != nullptr;
+             a = a->Next())
+          CountIn(a->ValueStr(), counts);
+        break;
+      case TiXmlNode::TINYXML_DECLARATION: {
+        ++(*counts)["?xml"];
+        const TiXmlDeclaration& declaration = *child->ToDeclaration();
+        for (const char* field :
+             {declaration.Version(), declaration.Encoding(), declaration.Standalone()})
+          CountIn(field, counts);
+        break;
+      }
+      case TiXmlNode::TINYXML_UNKNOWN: {
+        // Its value is what stood between '<' and '>'.
+        const std::string markup = "<" + child->ValueStr();
+        CountIn(markup, counts);
+        break;
+      }
+      case TiXmlNode::TINYXML_TEXT:
+        if (child->ToText()->CDATA()) CountIn(child->ValueStr(), counts);
+        break;
+      case TiXmlNode::TINYXML_COMMENT: CountIn(child->ValueStr(), counts); break;
+      default: break;
+    }
+    CountKept(*child, skip, counts);
+  }
+}
+
 }  // namespace
+
+std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const TiXmlNode* skip) {
+  MarkupCounts kept;
+  CountKept(saved, skip, &kept);
+  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+    const std::string key = MarkupKey(text, at);
+    if (!key.empty() && --kept[key] < 0) return key;
+  }
+  return std::string();
+}
 
 std::string FirstDifference(const TiXmlNode& a, const TiXmlNode& b) {
   return Walker().Compare("", a, b);
