@@ -76,6 +76,13 @@ TEST_F(LoadConfigFileTest, LineEndsInsideTextBecomeLf) {
   EXPECT_STREQ(document.RootElement()->GetText(), "x\ny\nz");
 }
 
+TEST_F(LoadConfigFileTest, TheSmallestFilesThatLoad) {
+  for (const std::string bytes : {"<a/>", "\xEF\xBB\xBF<a/>"}) {
+    TiXmlDocument document;
+    EXPECT_TRUE(Load(bytes, document)) << bytes;
+  }
+}
+
 TEST_F(LoadConfigFileTest, RefusesShortEmptyAndMalformedFiles) {
   const std::string cases[] = {
       "",
@@ -83,6 +90,7 @@ TEST_F(LoadConfigFileTest, RefusesShortEmptyAndMalformedFiles) {
       "\xEF\xBB\xBF",
       "   ",
       "\xEF\xBB\xBFx",  // four bytes: parsed from the fourth alone
+      "\xEF\xBB <a/>",  // no byte-order mark: EF BB and a blank are text
       "<a><b></a>",
       "not xml at all",
       "<a></a",
