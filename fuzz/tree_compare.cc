@@ -168,12 +168,24 @@ bool IsNameByte(unsigned char c) {
   return c >= 127 || std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
 }
 
+// The three sequences that TinyXML skips as white space where it reads
+// UTF-8; it takes one after '<' for the start of an element's name, and then
+// skips it, so neither side of the count has them there.
+std::size_t ZeroWidthRun(const std::string& text, std::size_t at) {
+  std::size_t end = at;
+  while (text.compare(end, 3, "\xEF\xBB\xBF") == 0 || text.compare(end, 3, "\xEF\xBF\xBE") == 0 ||
+         text.compare(end, 3, "\xEF\xBF\xBF") == 0)
+    end += 3;
+  return end - at;
+}
+
 // The markup that text[at], a '<', begins, as a key of MarkupCounts: the
 // element's name, or '?' and the instruction's target; empty for anything
 // else (end tags, comments, "<!").
 std::string MarkupKey(const std::string& text, std::size_t at) {
   std::size_t start = at + 1;
   const bool instruction = start < text.size() && text[start] == '?';
+  if (!instruction) start += ZeroWidthRun(text, start);
   if (instruction) {
     ++start;
   } else if (start >= text.size() ||
@@ -202,7 +214,7 @@ void CountKept(const TiXmlNode& node, const TiXmlNode* skip, MarkupCounts* count
     if (child == skip) continue;
     switch (child->Type()) {
       case TiXmlNode::TINYXML_ELEMENT:
-        ++(*counts)[child->ValueStr()];
+        ++(*counts)[child->ValueStr().substr(ZeroWidthRun(child->ValueStr(), 0))];
         for (const TiXmlAttribute* a = child->ToElement()->FirstAttribute(); a != nullptr;
              a = a->Next())
           CountIn(a->ValueStr(), counts);
@@ -237,7 +249,7 @@ std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const
   MarkupCounts kept;
   CountKept(saved, skip, &kept);
   for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
-    const std::string key = MarkupKey(text, at);
+    std::string key = MarkupKey(text, at);
     if (!key.empty() && --kept[key] < 0) return key;
   }
   return std::string();
