@@ -181,35 +181,36 @@ std::size_t ZeroWidthRun(const std::string& text, std::size_t at) {
 
 // The markup that text[at], a '<', begins, as a key of MarkupCounts: the
 // element's name, or '?' and the instruction's target; empty for anything
-// else (end tags, comments, "<!").
-std::string MarkupKey(const std::string& text, std::size_t at) {
+// else (end tags, comments, "<!"). *end: where the name ends in text.
+std::string MarkupKey(const std::string& text, std::size_t at, std::size_t* end) {
   std::size_t start = at + 1;
   const bool instruction = start < text.size() && text[start] == '?';
-  if (!instruction) start += ZeroWidthRun(text, start);
   if (instruction) {
     ++start;
-  } else if (start >= text.size() ||
-             !(static_cast<unsigned char>(text[start]) >= 127 ||
-               std::isalpha(static_cast<unsigned char>(text[start])) != 0 || text[start] == '_')) {
-    return std::string();
+  } else {
+    start += ZeroWidthRun(text, start);
+    if (start >= text.size() ||
+        !(static_cast<unsigned char>(text[start]) >= 127 ||
+          std::isalpha(static_cast<unsigned char>(text[start])) != 0 || text[start] == '_'))
+      return std::string();
   }
-  std::size_t end = start;
-  while (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) ++end;
-  std::string name = text.substr(start, end - start);
+  *end = start;
+  while (*end < text.size() && IsNameByte(static_cast<unsigned char>(text[*end]))) ++*end;
+  std::string name = text.substr(start, *end - start);
   if (!instruction) return name;
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return "?" + (lower == "xml" ? lower : name);
 }
 
-void CountIn(const std::string& text, MarkupCounts* counts) {
-  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
-    const std::string key = MarkupKey(text, at);
-    if (!key.empty()) ++(*counts)[key];
-  }
-}
-
-void CountKept(const TiXmlNode& node, const TiXmlNode* skip, MarkupCounts* counts) {
+// What saved holds: its elements and instructions by key, and the values
+// that TinyXML keeps as written, one after another.
+void Collect(const TiXmlNode& node, const TiXmlNode* skip, MarkupCounts* counts,
+             std::string* values) {
+  auto add_value = [values](const std::string& value) {
+    values->append(value);
+    values->push_back('\0');
+  };
   for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
     if (child == skip) continue;
     switch (child->Type()) {
@@ -217,29 +218,31 @@ void CountKept(const TiXmlNode& node, const TiXmlNode* skip, MarkupCounts* count
         ++(*counts)[child->ValueStr().substr(ZeroWidthRun(child->ValueStr(), 0))];
         for (const TiXmlAttribute* a = child->ToElement()->FirstAttribute(); a != nullptr;
              a = a->Next())
-          CountIn(a->ValueStr(), counts);
+          add_value(a->ValueStr());
         break;
       case TiXmlNode::TINYXML_DECLARATION: {
         ++(*counts)["?xml"];
         const TiXmlDeclaration& declaration = *child->ToDeclaration();
         for (const char* field :
              {declaration.Version(), declaration.Encoding(), declaration.Standalone()})
-          CountIn(field, counts);
+          add_value(field);
         break;
       }
       case TiXmlNode::TINYXML_UNKNOWN: {
         // Its value is what stood between '<' and '>'.
-        const std::string markup = "<" + child->ValueStr();
-        CountIn(markup, counts);
+        std::size_t end = 0;
+        const std::string key = MarkupKey("<" + child->ValueStr(), 0, &end);
+        if (!key.empty() && key[0] == '?') ++(*counts)[key];
+        add_value(child->ValueStr());
         break;
       }
       case TiXmlNode::TINYXML_TEXT:
-        if (child->ToText()->CDATA()) CountIn(child->ValueStr(), counts);
+        if (child->ToText()->CDATA()) add_value(child->ValueStr());
         break;
-      case TiXmlNode::TINYXML_COMMENT: CountIn(child->ValueStr(), counts); break;
+      case TiXmlNode::TINYXML_COMMENT: add_value(child->ValueStr()); break;
       default: break;
     }
-    CountKept(*child, skip, counts);
+    Collect(*child, skip, counts, values);
   }
 }
 
@@ -247,10 +250,26 @@ void CountKept(const TiXmlNode& node, const TiXmlNode* skip, MarkupCounts* count
 
 std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const TiXmlNode* skip) {
   MarkupCounts kept;
-  CountKept(saved, skip, &kept);
+  std::string values;
+  Collect(saved, skip, &kept, &values);
+  // Where the search of values for each markup goes on: a value that TinyXML
+  // changed (it drops an '&' that begins no entity, decodes references) still
+  // holds the markup's bytes up to its name's end, but perhaps no more.
+  std::map<std::string, std::size_t> searched;
   for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
-    std::string key = MarkupKey(text, at);
-    if (!key.empty() && --kept[key] < 0) return key;
+    std::size_t end = 0;
+    std::string key = MarkupKey(text, at, &end);
+    if (key.empty()) continue;
+    int& count = kept[key];
+    if (count > 0) {
+      --count;
+      continue;
+    }
+    const std::string markup = text.substr(at, end - at);
+    std::size_t& from = searched[markup];
+    const std::size_t found = values.find(markup, from);
+    if (found == std::string::npos) return key;
+    from = found + 1;
   }
   return std::string();
 }

@@ -25,10 +25,10 @@ std::string FirstDifference(const TiXmlNode& a, const TiXmlNode& b);
 // processing instruction of the target after it ("xml" in any case as
 // "?xml"). saved accounts for an element by an element of that name, for an
 // instruction by a node for it (a declaration for "?xml"), and for either by
-// the same text in a value that TinyXML keeps as written (comments, CDATA
-// sections, other markup, attribute values, declarations' fields), since
-// TinyXML takes the '<' of whatever it reads into those as it is. Texts are
-// not searched: a '<' ends them. Nodes below skip (the added section) do not
+// its bytes up to the end of the name in a value that TinyXML keeps as read
+// (comments, CDATA sections, other markup, attribute values, declarations'
+// fields), since TinyXML takes a '<' into those as it is. Texts are not
+// searched: a '<' ends them. Nodes below skip (the added section) do not
 // count.
 std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const TiXmlNode* skip);
 
