@@ -17,8 +17,8 @@ namespace mavrelon {
 // byte-order mark), and everywhere after one that names another encoding.
 bool DeclaresUtf8(const TiXmlDeclaration& declaration);
 
-// document is what TiXmlDocument::Parse made of text (size bytes, followed by
-// at least four zero bytes) with TIXML_ENCODING_UNKNOWN, without an error.
+// document is what TiXmlDocument::Parse made of text (size bytes and a zero
+// byte) with TIXML_ENCODING_UNKNOWN, without an error.
 // True when
 // - every declaration, at the top level or inside an element, reads as
 //   TinyXML keeps it: "<?xml" (in any case) followed by white space, '?' or
@@ -34,8 +34,10 @@ bool DeclaresUtf8(const TiXmlDeclaration& declaration);
 //   element and all), a value from U+0001 to U+10FFFF that is no surrogate,
 //   and no more than U+007F where TinyXML reads byte by byte, as it keeps
 //   only the low byte there.
-// Each declaration and comment is found at the place that TinyXML recorded
-// for it (Row, Column), counted as TinyXML counts.
+// Each declaration, and each comment, CDATA section or other markup before
+// such a reference, is found at the place that TinyXML recorded for it (Row,
+// Column), counted as TinyXML counts; with a tab size below 1 TinyXML records
+// none, and the result is false.
 bool KeepsTheText(const TiXmlDocument& document, const char* text, std::size_t size);
 
 }  // namespace mavrelon
