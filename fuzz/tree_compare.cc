@@ -254,22 +254,22 @@ std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const
   Collect(saved, skip, &kept, &values);
   // Where the search of values for each markup goes on: a value that TinyXML
   // changed (it drops an '&' that begins no entity, decodes references) still
-  // holds the markup's bytes up to its name's end, but perhaps no more.
+  // holds the markup's bytes up to its name's end, but perhaps no more. The
+  // values go first: an element that TinyXML named otherwise (without the
+  // zero-width sequences before its name) is counted by its name alone.
   std::map<std::string, std::size_t> searched;
   for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
     std::size_t end = 0;
     std::string key = MarkupKey(text, at, &end);
     if (key.empty()) continue;
-    int& count = kept[key];
-    if (count > 0) {
-      --count;
-      continue;
-    }
     const std::string markup = text.substr(at, end - at);
     std::size_t& from = searched[markup];
     const std::size_t found = values.find(markup, from);
-    if (found == std::string::npos) return key;
-    from = found + 1;
+    from = found != std::string::npos ? found + 1 : values.size() + 1;  // none left
+    if (found != std::string::npos) continue;
+    int& count = kept[key];
+    if (count == 0) return key;
+    --count;
   }
   return std::string();
 }
