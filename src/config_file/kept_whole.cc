@@ -219,9 +219,15 @@ int DigitValue(char c, bool hex) {
   return -1;
 }
 
+bool BeginsAnEntity(const char* p) {
+  for (const char* entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+    if (std::strncmp(p, entity, std::strlen(entity)) == 0) return true;
+  return false;
+}
+
 // Where TinyXML would decode a character reference as another character than
-// it names, in the part of the text that it reads as UTF-8 (from after
-// utf8_from) and in the rest. In ascending order.
+// it names, or drop an '&', in the part of the text that it reads as UTF-8
+// (from utf8_from on) and in the rest. In ascending order.
 std::vector<std::size_t> MisreadReferences(const char* text, std::size_t size,
                                            std::size_t utf8_from) {
   std::vector<std::size_t> misread;
@@ -233,7 +239,12 @@ std::vector<std::size_t> MisreadReferences(const char* text, std::size_t size,
        (p = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)))) !=
        nullptr;
        ++p) {
-    if (p[1] != '#' || p[2] == '\0') continue;  // an entity, not a character reference
+    const auto offset = static_cast<std::size_t>(p - text);
+    if (p[1] != '#' || p[2] == '\0') {
+      // TinyXML drops an '&' that begins none of the five entities.
+      if (!BeginsAnEntity(p)) misread.push_back(offset);
+      continue;
+    }
     const bool hex = p[2] == 'x';
     const char* const digits = p + (hex ? 3 : 2);
     if (digits >= end) break;
@@ -252,7 +263,6 @@ std::vector<std::size_t> MisreadReferences(const char* text, std::size_t size,
       number = digit >= 0;
       value = std::min(value * (hex ? 16 : 10) + static_cast<unsigned long>(digit), kBeyond);
     }
-    const auto offset = static_cast<std::size_t>(p - text);
     // TinyXML reads a reference that is no number as a zero byte, or up to
     // the last '#' or 'x' before the ';', markup in between and all; it gives
     // a reference to U+0000 as a zero byte too, which a text cannot keep, and

@@ -33,7 +33,8 @@ bool DeclaresUtf8(const TiXmlDeclaration& declaration);
 //   reads "&#;" and "&#1#;" as a zero byte, and "&#1<a/>#5;" as U+0005,
 //   element and all), a value from U+0001 to U+10FFFF that is no surrogate,
 //   and no more than U+007F where TinyXML reads byte by byte, as it keeps
-//   only the low byte there.
+//   only the low byte there; and every other '&' there begins one of the
+//   five entities, as TinyXML drops it otherwise.
 // Each declaration, and each comment, CDATA section or other markup before
 // such a reference, is found at the place that TinyXML recorded for it (Row,
 // Column), counted as TinyXML counts; with a tab size below 1 TinyXML records

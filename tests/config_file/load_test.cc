@@ -220,13 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
         WholeCase{"Empty", UTF8_DECLARATION "<r>&#;</r>", false},
         WholeCase{"NotDigits", UTF8_DECLARATION "<r>&#1#;</r>", false},
         WholeCase{"SwallowsAnElement", UTF8_DECLARATION "<r>&#1<a/>#5;</r>", false},
+        WholeCase{"BareAmpersand", UTF8_DECLARATION "<r>AT&T</r>", false},
+        WholeCase{"UnknownEntityInAnAttribute", UTF8_DECLARATION "<r a=\"&nbsp;\"/>", false},
+        WholeCase{"TheFiveEntities", "<r a='&quot;&apos;'>&amp;&lt;&gt;</r>", true},
         // Where TinyXML keeps a reference as it is written, it is no reason.
         WholeCase{"ReferencesInCommentsCdataAndDoctype",
                   UTF8_DECLARATION
                   "<r>\xE6\x9D\xB1 <!-- &#0; --><![CDATA[&#;]]><!DOCTYPE &#1#;></r>",
                   true},
         WholeCase{"ReferenceAboveAsciiInACommentWithoutADeclaration",
-                  "<r>\xC3\xA9\t<!-- &#233; --></r>", true},
+                  "<r>\xC3\xA9\t<!-- &#233; AT&T --></r>", true},
         WholeCase{"ByteOrderMarkSelectsUtf8", "\xEF\xBB\xBF\xEF\xBB\xBF<r>&#233;</r>", true}),
     [](const auto& info) { return std::string(info.param.what); });
 
