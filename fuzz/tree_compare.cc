@@ -262,7 +262,10 @@ std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const
     std::size_t end = 0;
     std::string key = MarkupKey(text, at, &end);
     if (key.empty()) continue;
-    const std::string markup = text.substr(at, end - at);
+    // A name at the end of a comment runs on into its "-->".
+    std::size_t name_end = end;
+    while (name_end > at + 2 && text[name_end - 1] == '-') --name_end;
+    const std::string markup = text.substr(at, name_end - at);
     std::size_t& from = searched[markup];
     const std::size_t found = values.find(markup, from);
     from = found != std::string::npos ? found + 1 : values.size() + 1;  // none left
