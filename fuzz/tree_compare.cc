@@ -2,8 +2,11 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace fuzz {
 namespace {
@@ -252,27 +255,39 @@ std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const
   MarkupCounts kept;
   std::string values;
   Collect(saved, skip, &kept, &values);
-  // Where the search of values for each markup goes on: a value that TinyXML
-  // changed (it drops an '&' that begins no entity, decodes references) still
-  // holds the markup's bytes up to its name's end, but perhaps no more. The
-  // values go first: an element that TinyXML named otherwise (without the
-  // zero-width sequences before its name) is counted by its name alone.
-  std::map<std::string, std::size_t> searched;
+  // The markup in the values, by key, sorted: TinyXML may have changed a
+  // value while it read it (it drops an '&' that begins no entity, so that
+  // the letters after it join a name), so a name there only has to begin
+  // with the name in text.
+  std::vector<std::string> in_values;
+  for (std::size_t at = values.find('<'); at != std::string::npos; at = values.find('<', at + 1)) {
+    std::size_t end = 0;
+    std::string key = MarkupKey(values, at, &end);
+    if (!key.empty()) in_values.push_back(std::move(key));
+  }
+  std::sort(in_values.begin(), in_values.end());
+  auto beginning_with = [&in_values](const std::string& prefix) {
+    int count = 0;
+    for (auto it = std::lower_bound(in_values.begin(), in_values.end(), prefix);
+         it != in_values.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
+      ++count;
+    return count;
+  };
+
+  MarkupCounts named;
+  std::vector<std::string> order;
   for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
     std::size_t end = 0;
     std::string key = MarkupKey(text, at, &end);
     if (key.empty()) continue;
+    if (named[key]++ == 0) order.push_back(key);
+  }
+  for (const std::string& key : order) {
+    const int beyond_nodes = named[key] - kept[key];
+    if (beyond_nodes <= 0) continue;
     // A name at the end of a comment runs on into its "-->".
-    std::size_t name_end = end;
-    while (name_end > at + 2 && text[name_end - 1] == '-') --name_end;
-    const std::string markup = text.substr(at, name_end - at);
-    std::size_t& from = searched[markup];
-    const std::size_t found = values.find(markup, from);
-    from = found != std::string::npos ? found + 1 : values.size() + 1;  // none left
-    if (found != std::string::npos) continue;
-    int& count = kept[key];
-    if (count == 0) return key;
-    --count;
+    const std::string name = key.substr(0, key.find_last_not_of('-') + 1);
+    if (beyond_nodes > beginning_with(name)) return key;
   }
   return std::string();
 }
