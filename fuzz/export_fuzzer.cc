@@ -6,7 +6,10 @@
 // - after a result of 0 into a file that loaded, the saved file loads again
 //   and holds every node of the original, in order, with its text and
 //   attributes, and exactly one wan_optimization section more, the last
-//   child of the root, holding the stored settings;
+//   child of the root, holding the stored settings; and it names every
+//   element and processing instruction that the original named, as counted
+//   by angle brackets alone (MissingMarkup), so that what TinyXML read over
+//   or gave up on without an error cannot have been saved away;
 // - after a result of 0 into a file that did not load, the file was blank
 //   (missing, or nothing but white space) and now holds the section alone;
 // - after a result of -1, and whenever the host could not give the
@@ -136,6 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           : &expected;
   parent->LinkEndChild(ExpectedSection(stored).release());
   FUZZ_CHECK(CountSections(saved) == CountSections(before) + 1);
+  const TiXmlElement* root = saved.FirstChildElement();
+  const TiXmlNode* section = loaded && root != nullptr && before.FirstChildElement() != nullptr
+                                 ? root->LastChild()
+                                 : saved.LastChild();
+  const std::string missing = fuzz::MissingMarkup(original, saved, section);
+  FUZZ_CHECK_MSG(missing.empty(), "the saved file lacks <" + missing);
   const std::string difference = fuzz::FirstDifference(expected, saved);
   FUZZ_CHECK_MSG(difference.empty(), difference);
   return 0;

@@ -2,7 +2,11 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace fuzz {
 namespace {
@@ -161,7 +165,132 @@ class Walker {
   bool utf8_ = false;
 };
 
+using MarkupCounts = std::map<std::string, int>;
+
+bool IsNameByte(unsigned char c) {
+  return c >= 127 || std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
+}
+
+// The three sequences that TinyXML skips as white space where it reads
+// UTF-8; it takes one after '<' for the start of an element's name, and then
+// skips it, so neither side of the count has them there.
+std::size_t ZeroWidthRun(const std::string& text, std::size_t at) {
+  std::size_t end = at;
+  while (text.compare(end, 3, "\xEF\xBB\xBF") == 0 || text.compare(end, 3, "\xEF\xBF\xBE") == 0 ||
+         text.compare(end, 3, "\xEF\xBF\xBF") == 0)
+    end += 3;
+  return end - at;
+}
+
+// The markup that text[at], a '<', begins, as a key of MarkupCounts: the
+// element's name, or '?' and the instruction's target; empty for anything
+// else (end tags, comments, "<!"). *end: where the name ends in text.
+std::string MarkupKey(const std::string& text, std::size_t at, std::size_t* end) {
+  std::size_t start = at + 1;
+  const bool instruction = start < text.size() && text[start] == '?';
+  if (instruction) {
+    ++start;
+  } else {
+    start += ZeroWidthRun(text, start);
+    if (start >= text.size() ||
+        !(static_cast<unsigned char>(text[start]) >= 127 ||
+          std::isalpha(static_cast<unsigned char>(text[start])) != 0 || text[start] == '_'))
+      return std::string();
+  }
+  *end = start;
+  while (*end < text.size() && IsNameByte(static_cast<unsigned char>(text[*end]))) ++*end;
+  std::string name = text.substr(start, *end - start);
+  if (!instruction) return name;
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "?" + (lower == "xml" ? lower : name);
+}
+
+// What saved holds: its elements and instructions by key, and the values
+// that TinyXML keeps as written, one after another.
+void Collect(const TiXmlNode& node, const TiXmlNode* skip, MarkupCounts* counts,
+             std::string* values) {
+  auto add_value = [values](const std::string& value) {
+    values->append(value);
+    values->push_back('\0');
+  };
+  for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (child == skip) continue;
+    switch (child->Type()) {
+      case TiXmlNode::TINYXML_ELEMENT:
+        ++(*counts)[child->ValueStr().substr(ZeroWidthRun(child->ValueStr(), 0))];
+        for (const TiXmlAttribute* a = child->ToElement()->FirstAttribute(); a != nullptr;
+             a = a->Next())
+          add_value(a->ValueStr());
+        break;
+      case TiXmlNode::TINYXML_DECLARATION: {
+        ++(*counts)["?xml"];
+        const TiXmlDeclaration& declaration = *child->ToDeclaration();
+        for (const char* field :
+             {declaration.Version(), declaration.Encoding(), declaration.Standalone()})
+          add_value(field);
+        break;
+      }
+      case TiXmlNode::TINYXML_UNKNOWN: {
+        // Its value is what stood between '<' and '>'.
+        std::size_t end = 0;
+        const std::string key = MarkupKey("<" + child->ValueStr(), 0, &end);
+        if (!key.empty() && key[0] == '?') ++(*counts)[key];
+        add_value(child->ValueStr());
+        break;
+      }
+      case TiXmlNode::TINYXML_TEXT:
+        if (child->ToText()->CDATA()) add_value(child->ValueStr());
+        break;
+      case TiXmlNode::TINYXML_COMMENT: add_value(child->ValueStr()); break;
+      default: break;
+    }
+    Collect(*child, skip, counts, values);
+  }
+}
+
 }  // namespace
+
+std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const TiXmlNode* skip) {
+  MarkupCounts kept;
+  std::string values;
+  Collect(saved, skip, &kept, &values);
+  // The markup in the values, by key, sorted: TinyXML may have changed a
+  // value while it read it (it drops an '&' that begins no entity, so that
+  // the letters after it join a name), so a name there only has to begin
+  // with the name in text.
+  std::vector<std::string> in_values;
+  for (std::size_t at = values.find('<'); at != std::string::npos; at = values.find('<', at + 1)) {
+    std::size_t end = 0;
+    std::string key = MarkupKey(values, at, &end);
+    if (!key.empty()) in_values.push_back(std::move(key));
+  }
+  std::sort(in_values.begin(), in_values.end());
+  auto beginning_with = [&in_values](const std::string& prefix) {
+    int count = 0;
+    for (auto it = std::lower_bound(in_values.begin(), in_values.end(), prefix);
+         it != in_values.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
+      ++count;
+    return count;
+  };
+
+  MarkupCounts named;
+  std::vector<std::string> order;
+  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+    std::size_t end = 0;
+    std::string key = MarkupKey(text, at, &end);
+    if (key.empty()) continue;
+    if (named[key]++ == 0) order.push_back(key);
+  }
+  for (const std::string& key : order) {
+    const int beyond_nodes = named[key] - kept[key];
+    if (beyond_nodes <= 0) continue;
+    // A name at the end of a comment runs on into its "-->".
+    const std::string name = key.substr(0, key.find_last_not_of('-') + 1);
+    if (beyond_nodes > beginning_with(name)) return key;
+  }
+  return std::string();
+}
 
 std::string FirstDifference(const TiXmlNode& a, const TiXmlNode& b) {
   return Walker().Compare("", a, b);

@@ -18,6 +18,20 @@ namespace fuzz {
 // dropped), as it does for the host's own saves.
 std::string FirstDifference(const TiXmlNode& a, const TiXmlNode& b);
 
+// The first markup name of text that the tree saved (its saved file reloaded)
+// does not account for, or the empty string. text is counted as a reader that
+// knows nothing of XML but its angle brackets would count it: each '<'
+// followed by a name is an element's start tag of that name, each "<?" a
+// processing instruction of the target after it ("xml" in any case as
+// "?xml"). saved accounts for an element by an element of that name, for an
+// instruction by a node for it (a declaration for "?xml"), and for either by
+// its bytes up to the end of the name in a value that TinyXML keeps as read
+// (comments, CDATA sections, other markup, attribute values, declarations'
+// fields), since TinyXML takes a '<' into those as it is. Texts are not
+// searched: a '<' ends them. Nodes below skip (the added section) do not
+// count.
+std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const TiXmlNode* skip);
+
 }  // namespace fuzz
 
 #endif  // MAVRELON_FUZZ_TREE_COMPARE_H_

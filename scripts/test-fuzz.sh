@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The fuzzers: builds them with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each target for a bounded
-# time, all at once, from its seed corpus in fuzz/corpus/<target>. Any
+# time, all at once, from its seed corpus in fuzz/corpus/<target> and,
+# for the import and the export, from a few thousand real XML files that the
+# installed packages ship (gathered by fuzz/gather-seeds.sh into
+# build/fuzz/seeds/<target>). Any
 # finding (a crash, a sanitizer report, a property that does not hold, a leak)
 # fails the run and leaves the input in build/fuzz/findings/.
 #
@@ -22,14 +25,26 @@ for target in $targets; do
   cmake --build "$build" -j "$(nproc)" --target "${target}_fuzzer"
 done
 
+# The mode bytes before the file: the export's settings as the host's
+# defaults (enabled, all four protocols), the import's plain import.
+declare -A mode=([export]=080f [import]=00)
+max_len=32768
+for target in $targets; do
+  [ -n "${mode[$target]:-}" ] || continue
+  count=$(fuzz/gather-seeds.sh "$build/seeds/$target" "${mode[$target]}" 3000 \
+    $((max_len - ${#mode[$target]} / 2)))
+  echo "$target: $count seeds from the installed packages' XML files"
+done
+
 export UBSAN_OPTIONS=print_stacktrace=1
 mkdir -p "$build/findings" "$build/logs"
 pids=()
 for target in $targets; do
-  mkdir -p "$build/corpus/$target"
+  mkdir -p "$build/corpus/$target" "$build/seeds/$target"
   "$build/fake/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=32768 -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
-    "$build/corpus/$target" "fuzz/corpus/$target" >"$build/logs/$target.log" 2>&1 &
+    -max_len=$max_len -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
+    "$build/corpus/$target" "fuzz/corpus/$target" "$build/seeds/$target" \
+    >"$build/logs/$target.log" 2>&1 &
   pids+=($!)
 done
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "config_file/kept_whole.h"
 #include "config_file/markup_limits.h"
 #include "port/port.h"
 
@@ -54,6 +55,22 @@ std::size_t NormaliseLineEnds(char* text, std::size_t size, bool* cut) {
   return static_cast<std::size_t>(out - text);
 }
 
+// Whether the parser, which gave null without an error, stopped at the last
+// node of document before the end of text: TinyXML's declaration reader gives
+// up without an error, and the document's parser stops there. Parsed again
+// with a blank and a letter after the text, a parse that ran to the end stops
+// at that letter. text has room for both in its padding.
+bool GaveUpOnTheLast(const TiXmlDocument& document, char* text, std::size_t size) {
+  if (document.LastChild() == nullptr || document.LastChild()->ToDeclaration() == nullptr)
+    return false;  // the others give null only at the end
+  text[size] = ' ';
+  text[size + 1] = 'x';
+  TiXmlDocument again;
+  const char* stop = again.Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
+  text[size] = text[size + 1] = '\0';
+  return stop != text + size + 1;
+}
+
 }  // namespace
 
 bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole) {
@@ -91,9 +108,14 @@ bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& opened, bool* rea
   if (!MarkupWithin(text.get(), kept, kMaxNestingDepth, kMaxAttributesPerElement)) return false;
   const char* stop = document.Parse(text.get(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document.Error()) return false;
-  // Without an error, the parser gives null or the end when it took in
-  // everything.
-  if (read_whole != nullptr) *read_whole = !cut && (stop == nullptr || *stop == '\0');
+  // Without an error, the parser gives the end, or null, when it took in
+  // everything; it gives null too when it gave up on a declaration.
+  const bool stopped_short = stop != nullptr && *stop != '\0';
+  if (document.FirstChildElement() == nullptr &&
+      (stopped_short || (stop == nullptr && GaveUpOnTheLast(document, text.get(), kept))))
+    return false;  // nothing but what came before the place it could not read on from
+  if (read_whole != nullptr)
+    *read_whole = !cut && !stopped_short && KeepsTheText(document, text.get(), kept);
   return true;
 }
 

@@ -23,13 +23,17 @@ constexpr int kMaxAttributesPerElement = 256;
 // parsing (so the document is never marked as having one); CR LF and lone CR
 // become LF; the text ends at its first zero byte. The encoding is detected
 // from the declaration. After a parse error the document keeps what was read
-// before it; after any earlier failure it has no nodes.
+// before it; after any earlier failure it has no nodes. A file from which the
+// parser read no element before it stopped short of the end without an error
+// (at the "]>" that ends a DOCTYPE's internal subset, at a declaration that
+// it gave up on) does not load either: the tree would hold nothing of it.
 //
 // read_whole, when given, tells after a successful load whether the tree
-// holds the whole file. TinyXML stops without an error at markup that it
-// cannot place (text after the root, the "]>" that ends a DOCTYPE's internal
-// subset), and the text ends at a zero byte: saving such a tree would drop
-// the rest of the file.
+// holds everything the file held. TinyXML stops without an error at markup
+// that it cannot place (text after the root), gives up on or reads over parts
+// of declarations and decodes some character references as other characters
+// (KeepsTheText), and the text ends at a zero byte: saving such a tree would
+// drop or change the rest of the file.
 bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole = nullptr);
 // The same from a file already opened, whose stream it reads and closes.
 bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& file, bool* read_whole = nullptr);

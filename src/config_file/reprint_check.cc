@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "config_file/kept_whole.h"
+
 namespace mavrelon {
 namespace {
 
@@ -48,23 +50,6 @@ bool StartsWithByteOrderMark(const std::string& text) {
   for (const char* mark : kMarks)
     if (text.compare(start, 3, mark) == 0) return true;
   return false;
-}
-
-// TinyXML decides on UTF-8 at the document's first declaration at its top
-// level: no encoding, or one that begins with "UTF-8" or "UTF8" in any case.
-// Before that declaration it reads byte by byte, and everywhere for any other
-// encoding.
-bool DeclaresUtf8(const TiXmlDeclaration& declaration) {
-  const char* encoding = declaration.Encoding();
-  auto starts = [encoding](const char* name) {
-    std::size_t i = 0;
-    for (; name[i] != '\0'; ++i) {
-      const char c = encoding[i];
-      if (c == '\0' || (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) != name[i]) return false;
-    }
-    return true;
-  };
-  return *encoding == '\0' || starts("UTF-8") || starts("UTF8");
 }
 
 class Checker {

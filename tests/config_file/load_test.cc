@@ -76,6 +76,13 @@ TEST_F(LoadConfigFileTest, LineEndsInsideTextBecomeLf) {
   EXPECT_STREQ(document.RootElement()->GetText(), "x\ny\nz");
 }
 
+TEST_F(LoadConfigFileTest, TheSmallestFilesThatLoad) {
+  for (const std::string bytes : {"<a/>", "\xEF\xBB\xBF<a/>"}) {
+    TiXmlDocument document;
+    EXPECT_TRUE(Load(bytes, document)) << bytes;
+  }
+}
+
 TEST_F(LoadConfigFileTest, RefusesShortEmptyAndMalformedFiles) {
   const std::string cases[] = {
       "",
@@ -83,6 +90,7 @@ TEST_F(LoadConfigFileTest, RefusesShortEmptyAndMalformedFiles) {
       "\xEF\xBB\xBF",
       "   ",
       "\xEF\xBB\xBFx",  // four bytes: parsed from the fourth alone
+      "\xEF\xBB <a/>",  // no byte-order mark: EF BB and a blank are text
       "<a><b></a>",
       "not xml at all",
       "<a></a",
@@ -137,22 +145,109 @@ TEST_F(LoadConfigFileTest, NestingLimit) {
 namespace mavrelon {
 namespace {
 
-TEST_F(LoadConfigFileTest, ToldWhetherTheTreeHoldsTheWholeFile) {
+struct WholeCase {
+  const char* what;
+  std::string bytes;
+  bool whole;
+};
+
+#define UTF8_DECLARATION "<?xml version=\"1.0\"?>"
+
+void PrintTo(const WholeCase& c, std::ostream* out) { *out << c.what; }
+
+class ReadWhole : public LoadConfigFileTest, public ::testing::WithParamInterface<WholeCase> {};
+
+TEST_P(ReadWhole, ToldWhetherTheTreeHoldsEverythingTheFileHeld) {
+  TiXmlDocument document;
+  bool read_whole = !GetParam().whole;
+  WriteBytes(dir_ / "config.xml", GetParam().bytes);
+  ASSERT_TRUE(LoadConfigFile(document, WidePath(dir_ / "config.xml").c_str(), &read_whole));
+  EXPECT_EQ(read_whole, GetParam().whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadWhole,
+    ::testing::Values(
+        WholeCase{"EndsRightAfterTheRoot", "<r><a>1</a></r>", true},
+        WholeCase{"BlankLinesAfterTheRoot", "<r/>\n\n", true},
+        WholeCase{"OnlyNodesWithoutARoot",
+                  "<?xml version='1.0'?><!-- only nodes without a root -->", true},
+        WholeCase{"ZeroBytesAtTheEnd", std::string("<r/>\0\0", 6), true},
+        WholeCase{"TextAfterTheRoot", "<r/>trailing text", false},
+        WholeCase{"AnElementAfterAZeroByte", std::string("<r/>\0<s/>", 9), false},
+        // Declarations as TinyXML keeps them, and as it does not.
+        WholeCase{"FullDeclaration",
+                  "<?xml version=\"1.0\" encoding='UTF-8' standalone=\"yes\" ?>\n<r/>", true},
+        WholeCase{"DeclarationInAnElement", "<r>\n\t<?xml version=\"1.0\"?></r>", true},
+        WholeCase{"AnotherInstructionThatBeginsWithXml",
+                  UTF8_DECLARATION "\n<?xml-stylesheet href=\"a.xsl\"?>\n<r/>", false},
+        WholeCase{"XmlModelInstruction", "<?xml-model href=\"m.rng\"?><r/>", false},
+        WholeCase{"InstructionSwallowingAnElement",
+                  "<r><?xml <vpn_gateway psk=\"s3cret\"/><b/></r>", false},
+        WholeCase{"GivenUpOnAfterTheRoot", "<r/><?xml version=1.0\"?><more/>", false},
+        WholeCase{"UnquotedValue", "<?xml version=1.0?><r/>", false},
+        WholeCase{"OtherPseudoAttribute", "<?xml version=\"1.0\" lang=\"en\"?><r/>", false},
+        WholeCase{"PseudoAttributeTwice", "<?xml version=\"1.0\" version=\"1.1\"?><r/>", false},
+        WholeCase{"ReferenceInADeclaration", "<?xml version=\"1.0&amp;\"?><r/>", false},
+        WholeCase{"LeadByteTakesTheClosingQuote",
+                  UTF8_DECLARATION "<r><?xml version=\"1\xC3\" encoding=\"x\"?></r>", false},
+        WholeCase{"Unterminated", "<r/><?xml version=\"1.0\"", false},
+        // TinyXML finds its declarations after tabs and UTF-8 sequences,
+        // which its count of columns steps over as one each.
+        WholeCase{"DeclarationAfterTabsAndUtf8",
+                  UTF8_DECLARATION "\n<r a=\"\xC3\xA9\">\t\xE6\x9D\xB1\xF0\x9F\x98\x80\t"
+                                   "<?xml version=\"1.0\"?></r>",
+                  true},
+        WholeCase{"BrokenDeclarationAfterTabsAndUtf8",
+                  UTF8_DECLARATION "\n<r a=\"\xC3\xA9\">\t\xE6\x9D\xB1\xF0\x9F\x98\x80\t"
+                                   "<?xml version=1?></r>",
+                  false},
+        // Character references: TinyXML keeps only the low byte where it
+        // does not read UTF-8, and turns some into other characters anywhere.
+        WholeCase{"ReferencesInUtf8", UTF8_DECLARATION "<r a='&#xE9;'>Caf&#233; &#x1F600;</r>",
+                  true},
+        WholeCase{"ReferenceAboveAsciiWithoutADeclaration", "<r>Caf&#233;</r>", false},
+        WholeCase{"ReferenceInAnAttributeWithoutADeclaration", "<r a=\"&#xE9;\"/>", false},
+        WholeCase{"ReferenceAboveAsciiInLatin1",
+                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>&#233;</r>", false},
+        WholeCase{"AsciiReferenceInLatin1",
+                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>&#65;&#x7F;</r>", true},
+        WholeCase{"ReferenceBeforeTheDeclaration", "<r>&#233;</r><?xml version=\"1.0\"?>", false},
+        WholeCase{"BeyondUnicode", UTF8_DECLARATION "<r>&#x110000;</r>", false},
+        WholeCase{"WrapsToALetter", UTF8_DECLARATION "<r>&#x100000041;</r>", false},
+        WholeCase{"Surrogate", UTF8_DECLARATION "<r>&#xD800;</r>", false},
+        WholeCase{"ToZero", UTF8_DECLARATION "<r>&#0;</r>", false},
+        WholeCase{"Empty", UTF8_DECLARATION "<r>&#;</r>", false},
+        WholeCase{"NotDigits", UTF8_DECLARATION "<r>&#1#;</r>", false},
+        WholeCase{"SwallowsAnElement", UTF8_DECLARATION "<r>&#1<a/>#5;</r>", false},
+        WholeCase{"BareAmpersand", UTF8_DECLARATION "<r>AT&T</r>", false},
+        WholeCase{"UnknownEntityInAnAttribute", UTF8_DECLARATION "<r a=\"&nbsp;\"/>", false},
+        WholeCase{"TheFiveEntities", "<r a='&quot;&apos;'>&amp;&lt;&gt;</r>", true},
+        // Where TinyXML keeps a reference as it is written, it is no reason.
+        WholeCase{"ReferencesInCommentsCdataAndDoctype",
+                  UTF8_DECLARATION
+                  "<r>\xE6\x9D\xB1 <!-- &#0; --><![CDATA[&#;]]><!DOCTYPE &#1#;></r>",
+                  true},
+        WholeCase{"ReferenceAboveAsciiInACommentWithoutADeclaration",
+                  "<r>\xC3\xA9\t<!-- &#233; AT&T --></r>", true},
+        WholeCase{"ByteOrderMarkSelectsUtf8", "\xEF\xBB\xBF\xEF\xBB\xBF<r>&#233;</r>", true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A parser that stopped short of the end before any element read nothing of
+// the file; one that stopped after the root kept the root.
+TEST_F(LoadConfigFileTest, AFileWhoseParseStoppedBeforeAnyElementDoesNotLoad) {
   const std::pair<std::string, bool> cases[] = {
-      {"<r><a>1</a></r>", true},
-      {"<r/>\n\n", true},
-      {"<?xml version='1.0'?><!-- only nodes without a root -->", true},
-      {std::string("<r/>\0\0", 6), true},
-      {"<r/>trailing text", false},
       {"<!DOCTYPE r [<!ELEMENT r ANY>]><r/>", false},
-      {std::string("<r/>\0<s/>", 9), false},
+      {"<?xml version=\"1.0\" encoding=UTF-8\"?>\n<quorvane_configuration/>\n", false},
+      {"<!-- c --><?xml version=\"1.0\"?><?xml version='1.0' ?>", true},
+      {"<?xml version=\"1.0\"?>", true},
+      {"<?xml version=1.0?>\n", true},  // read to its end, though not kept whole
+      {"<r/>trailing text", true},
+      {"<r/><?xml version=\"1.0\" encoding=UTF-8\"?>", true},
   };
-  for (const auto& [bytes, whole] : cases) {
+  for (const auto& [bytes, loads] : cases) {
     TiXmlDocument document;
-    bool read_whole = !whole;
-    WriteBytes(dir_ / "config.xml", bytes);
-    ASSERT_TRUE(LoadConfigFile(document, WidePath(dir_ / "config.xml").c_str(), &read_whole));
-    EXPECT_EQ(read_whole, whole) << bytes;
+    EXPECT_EQ(Load(bytes, document), loads) << bytes;
   }
 }
 

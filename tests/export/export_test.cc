@@ -184,11 +184,13 @@ TEST_F(ExportTest, AFileWithoutElementsGetsTheSectionAfterItsNodes) {
             AsTextFile("<?xml version=\"1.0\" ?>\n<!-- no <root> yet -->\n" + DefaultSection(0)));
 }
 
-// Files that load without an error into a tree that lacks part of them: the
-// parser or the loader stopped early.
-class ElementsLeftUnread : public ExportTest, public ::testing::WithParamInterface<std::string> {};
+// Files that load without an error into a tree that lacks part of them, or
+// holds other characters than they name: the parser or the loader stopped
+// early, TinyXML read over or gave up on part of a declaration, or decoded a
+// character reference as something else.
+class NotKeptWhole : public ExportTest, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(ElementsLeftUnread, AreNotThrownAway) {
+TEST_P(NotKeptWhole, IsLeftAsItWas) {
   Write(GetParam());
   EXPECT_EQ(Export(), -1);
   EXPECT_EQ(Read(), GetParam());
@@ -196,13 +198,43 @@ TEST_P(ElementsLeftUnread, AreNotThrownAway) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Contents, ElementsLeftUnread,
-    ::testing::Values(std::string("<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r><a>1</a></r>\n"),
-                      std::string("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>"),
-                      std::string("<?xml version=\"1.0\"?>\n<!--c-->\0<quorvane_configuration/>",
-                                  52),
-                      std::string("<quorvane_configuration/>\ntrailing text <kept/>\n"),
-                      std::string("<quorvane_configuration/>\0<kept/>", 33)));
+    Contents, NotKeptWhole,
+    ::testing::Values(
+        std::string("<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r><a>1</a></r>\n"),
+        std::string("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>"),
+        std::string("<?xml version=\"1.0\"?>\n<!--c-->\0<quorvane_configuration/>", 52),
+        std::string("<quorvane_configuration/>\ntrailing text <kept/>\n"),
+        std::string("<quorvane_configuration/>\0<kept/>", 33),
+        std::string("<?xml version=\"1.0\" encoding=UTF-8\"?>\n<quorvane_configuration>"
+                    "<web_filter><enabled>1</enabled></web_filter>"
+                    "</quorvane_configuration>\n"),
+        std::string("<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"a.xsl\"?>\n"
+                    "<quorvane_configuration/>"),
+        std::string("<quorvane_configuration><?xml <vpn_gateway psk=\"s3cret\"/>"
+                    "<web_filter/></quorvane_configuration>"),
+        std::string("<quorvane_configuration><banner>Caf&#233; &#x1F600;</banner>"
+                    "</quorvane_configuration>"),
+        std::string("<?xml version=\"1.0\"?><quorvane_configuration a=\"&#1#;\"/>")));
+
+// What TinyXML keeps whole is written, down to a file that ends right after
+// its root's end tag.
+class KeptWhole : public ExportTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(KeptWhole, IsWritten) {
+  Write(GetParam());
+  ASSERT_EQ(Export(), 0);
+  EXPECT_EQ(Sections(file_).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, KeptWhole,
+    ::testing::Values(
+        std::string("<?xml version='1.0' encoding=\"utf-8\" standalone='no'?>"
+                    "<quorvane_configuration/>"),
+        std::string("<quorvane_configuration>\n\t<?xml version=\"1.0\"?>"
+                    "<!-- Caf&#233; -->\n</quorvane_configuration>"),
+        std::string("<?xml version=\"1.0\"?><quorvane_configuration>"
+                    "<banner>Caf&#233; &#x1F600;</banner></quorvane_configuration>")));
 
 TEST_F(ExportTest, TrailingZeroBytesAloneDoNotStopTheExport) {
   Write(std::string("<quorvane_configuration/>\n\0\0", 28));

@@ -49,6 +49,8 @@ class Observed {
   CallObserver observer_;
 };
 
+constexpr std::uint32_t kLastErrorAfterClosing = 0;
+
 Settings DefaultSettings() { return Settings{1, std::wstring(L"C:\\cache\\wan.db"), 15, 1024}; }
 
 }  // namespace
@@ -156,6 +158,9 @@ int log_deinitialize(log_handle handle) {
   auto& s = state();
   if (s.open_handles.erase(handle) == 0)
     s.errors.emplace_back("log_deinitialize of a handle that is not open");
+  // A real host's closing of its log leaves whatever its system calls left
+  // in the last-error value; here 0, so that an 87 set before is lost.
+  mavrelon::port::SetLastErrorValue(fake_host::kLastErrorAfterClosing);
   return 1;
 }
 

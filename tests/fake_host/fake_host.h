@@ -2,6 +2,7 @@
 // library named "tarnexa" with the real entry points, plus these controls.
 //
 // The store behaves like a store: cfg_set replaces what cfg_get returns next.
+// log_deinitialize sets the thread's last-error value, as closing a file may.
 // Every string that cfg_get hands out is tracked, so a test can see leaks,
 // double releases and releases of strings the fake never gave.
 #ifndef MAVRELON_TESTS_FAKE_HOST_H_

@@ -7,7 +7,13 @@ namespace {
 using fake_host::Settings;
 
 TEST_F(ImportTest, FileThatCannotBeLoadedGivesTwoAndTouchesNothing) {
-  const std::string cases[] = {"", "<a>", "<quorvane_configuration><x></quorvane_configuration>"};
+  const std::string cases[] = {
+      "", "<a>", "<quorvane_configuration><x></quorvane_configuration>",
+      // The parser stops without an error before the first element: at the
+      // end of a DOCTYPE's internal subset, at a declaration it gives up on.
+      "<!DOCTYPE quorvane_configuration [<!ELEMENT x ANY>]>\n" +
+          WithSection("<enabled>0</enabled>"),
+      "<?xml version=\"1.0\" encoding=UTF-8\"?>\n" + WithSection("<enabled>0</enabled>")};
   for (const std::string& bytes : cases) {
     fake_host::Reset();
     EXPECT_EQ(Import(bytes).result, 2) << bytes;
@@ -40,6 +46,11 @@ TEST_F(ImportTest, FileWithoutTheSectionLogsNotFoundOnTheSession) {
   EXPECT_EQ(lines[0].handle, 1);  // the session this import opened
   EXPECT_EQ(fake_host::GetCalls(), 1);
   EXPECT_TRUE(fake_host::SetCalls().empty());
+}
+
+TEST_F(ImportTest, TextAfterTheRootStillImports) {
+  EXPECT_EQ(Import(WithSection("<enabled>0</enabled>") + "trailing text").result, 0);
+  EXPECT_EQ(LastStored().enabled, 0u);
 }
 
 TEST_F(ImportTest, FileWithTheSectionStoresIt) {

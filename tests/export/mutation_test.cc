@@ -1,0 +1,133 @@
+// Single-byte mutations of real host files, exported: the export either
+// writes a file that still names every element and processing instruction
+// that the mutated file named, or leaves the file byte for byte as it was.
+//
+// Every byte of the example host file is deleted, replaced and preceded by
+// each byte that changes how XML reads (quotes, brackets, '?', '&', '#',
+// ';', a zero byte, a UTF-8 lead byte); of the larger real files, so, every
+// byte of their first lines (declarations, DOCTYPEs) and every 29th byte
+// after. MAVRELON_MUTATION_BYTES=all sweeps every byte value over every byte
+// of each file instead, which takes hours under the sanitizers.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include "fake_host.h"
+#include "files.h"
+#include "mavrelon.h"
+#include "temp_dir.h"
+#include "tree_compare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+
+bool SweepsAll() {
+  const char* bytes = std::getenv("MAVRELON_MUTATION_BYTES");
+  return bytes != nullptr && std::string(bytes) == "all";
+}
+
+std::string Bytes() {
+  if (!SweepsAll()) return std::string("\"'<>?&#;\0\xC3", 10);
+  std::string every;
+  for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+  return every;
+}
+
+struct HostFile {
+  const char* path;
+  std::size_t whole;   // how many of its first bytes are mutated
+  std::size_t stride;  // and after those, every stride-th
+};
+
+std::string Printable(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 32 && u < 127) return std::string(1, c);
+  static const char kHex[] = "0123456789abcdef";
+  return std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+}
+
+class MutationSweep : public ::testing::TestWithParam<HostFile> {
+ protected:
+  // What is wrong with exporting bytes, or the empty string.
+  std::string Export(const std::string& bytes) {
+    ts::WriteBytes(file_, bytes);
+    fake_host::Reset();
+    const int result = ExportToXml(ts::WidePath(file_).c_str());
+    const std::string after = ts::ReadBytes(file_);
+    if (result != 0) {
+      ++refused_;
+      if (result != -1) return "result " + std::to_string(result);
+      return after == bytes ? std::string() : "refused, but the file changed";
+    }
+    ++exported_;
+    // Read back by TinyXML alone.
+    TiXmlDocument saved;
+    if (!saved.LoadFile(file_.string().c_str())) return "the saved file does not load";
+    // The last child of the root, or of the top level for a file without one.
+    const TiXmlElement* root = saved.FirstChildElement();
+    const TiXmlNode* section = root != nullptr ? root->LastChild() : nullptr;
+    if (section == nullptr || section->ValueStr() != "wan_optimization")
+      section = saved.LastChild();
+    if (section == nullptr || section->ValueStr() != "wan_optimization")
+      return "no section where it belongs";
+    const std::string missing = fuzz::MissingMarkup(bytes, saved, section);
+    return missing.empty() ? std::string() : "the saved file lacks <" + missing;
+  }
+
+  void Check(const std::string& bytes, const std::string& what) {
+    const std::string problem = Export(bytes);
+    if (!problem.empty() && failures_.size() < 20) failures_.push_back(what + ": " + problem);
+  }
+
+  ts::TempDir dir_;
+  fs::path file_ = dir_ / "host.xml";
+  int exported_ = 0;
+  int refused_ = 0;
+  std::vector<std::string> failures_;
+};
+
+TEST_P(MutationSweep, NothingNamedIsLostAndARefusalTouchesNothing) {
+  const std::string original = ts::ReadBytes(GetParam().path);
+  const std::string bytes = Bytes();
+  const HostFile& host = GetParam();
+  for (std::size_t i = 0; i <= original.size();
+       i += SweepsAll() || i < host.whole ? 1 : host.stride) {
+    const std::string at = " at " + std::to_string(i);
+    for (const char c : bytes) {
+      Check(original.substr(0, i) + c + original.substr(i), "inserted " + Printable(c) + at);
+      if (i < original.size() && original[i] != c) {
+        std::string changed = original;
+        changed[i] = c;
+        Check(changed, "set " + Printable(c) + at);
+      }
+    }
+    if (i < original.size()) Check(original.substr(0, i) + original.substr(i + 1), "deleted" + at);
+  }
+  // The sweep reached both outcomes, or it proved nothing about one of them.
+  EXPECT_GT(exported_, 0);
+  EXPECT_GT(refused_, 0);
+  std::string report;
+  for (const std::string& failure : failures_) report += "\n  " + failure;
+  EXPECT_TRUE(failures_.empty()) << exported_ << " exported, " << refused_ << " refused" << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostFiles, MutationSweep,
+    ::testing::Values(HostFile{MAVRELON_EXAMPLES_DIR "/quorvane_configuration.xml", 1U << 20, 1},
+                      HostFile{MAVRELON_TEST_DATA_DIR "/export/real/maven-settings.xml", 128, 29},
+                      HostFile{MAVRELON_TEST_DATA_DIR "/export/real/fontconfig-fonts-persian.conf",
+                               128, 29}),
+    [](const auto& info) {
+      std::string id;
+      for (const char c : fs::path(info.param.path).stem().string())
+        id += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+      return id;
+    });
+
+}  // namespace
