@@ -20,9 +20,9 @@ void ConfigXmlWriter::Load(const wchar_t* path) {
   // would replace the file by that part. So does one that its printed form
   // would not give back.
   bool whole = false;
-  loadedPath = path != nullptr ? path : L"";
-  loadedFile = port::OpenedFile(path);
-  loaded = LoadConfigFile(document, loadedFile, &whole) && whole && ReadsBackAsPrinted(document);
+  loaded_path_ = path != nullptr ? path : L"";
+  loaded_file_ = port::OpenedFile(path);
+  loaded = LoadConfigFile(document, loaded_file_, &whole) && whole && ReadsBackAsPrinted(document);
 }
 
 void ConfigXmlWriter::OpenElement(const wchar_t* name) {
@@ -65,7 +65,7 @@ void ConfigXmlWriter::WriteFlag(const wchar_t* name, bool flag) {
 }
 
 bool ConfigXmlWriter::Save(const wchar_t* path) const {
-  if (path != nullptr && loadedPath == path) return SaveConfigFile(document, loadedFile);
+  if (path != nullptr && loaded_path_ == path) return SaveConfigFile(document, loaded_file_);
   return SaveConfigFile(document, path);
 }
 

@@ -65,8 +65,8 @@ class ConfigXmlWriter {
  private:
   TiXmlDocument document;
   bool loaded = false;
-  std::wstring loadedPath;
-  port::OpenedFile loadedFile;
+  std::wstring loaded_path_;
+  port::OpenedFile loaded_file_;
   std::vector<TiXmlElement*> openElements;
 };
 

@@ -180,15 +180,34 @@ TEST_F(CheckTest, AFileThatDoesNotLoadSaysWhyAndWhere) {
 }
 
 TEST_F(CheckTest, AParserThatStopsShortIsReportedWhereItStopped) {
+  // Before any element: the module does not load the file at all.
   fs::path file = ConfigFile("doctype.xml",
                              "<!DOCTYPE quorvane_configuration [\n<!ENTITY a \"b\">\n]>\n"
                              "<quorvane_configuration/>\n");
   ToolRun run = Run({"check", "--json", file.string()});
-  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(run.status, 2) << run.err;
   nlohmann::json out = Json(run);
   ASSERT_EQ(out["findings"].size(), 1u) << out.dump(1);
-  EXPECT_EQ(out["findings"][0]["kind"], "stopped_short");
+  EXPECT_EQ(out["findings"][0]["kind"], "not_loaded");
   EXPECT_EQ(out["findings"][0]["line"], 3);
+
+  // After the root: the import reads what came before, the export refuses.
+  file = ConfigFile("after.xml", "<quorvane_configuration/>\ntext after the root\n");
+  run = Run({"check", "--json", file.string()});
+  EXPECT_EQ(run.status, 3) << run.err;
+  out = Json(run);
+  ASSERT_EQ(out["findings"].size(), 1u) << out.dump(1);
+  EXPECT_EQ(out["findings"][0]["kind"], "stopped_short");
+  EXPECT_EQ(out["findings"][0]["line"], 2);
+
+  // Loaded whole by the parser, but not kept as written.
+  file = ConfigFile("stylesheet.xml",
+                    "<?xml-stylesheet href=\"a.xsl\"?>\n<quorvane_configuration/>\n");
+  run = Run({"check", "--json", file.string()});
+  EXPECT_EQ(run.status, 3) << run.err;
+  out = Json(run);
+  ASSERT_EQ(out["findings"].size(), 1u) << out.dump(1);
+  EXPECT_EQ(out["findings"][0]["kind"], "not_kept_whole");
 }
 
 TEST_F(CheckTest, StandardInputIsCheckedLikeAFile) {

@@ -73,46 +73,6 @@ bool ReadBytes(const std::string& file, std::string* bytes) {
   return !in.bad();
 }
 
-Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
-  Finding finding;
-  finding.kind = "not_loaded";
-  std::error_code code;
-  fs::file_status status = fs::status(fs::u8path(file), code);
-  std::string bytes;
-  if (status.type() == fs::file_type::not_found) {
-    finding.message = "the file does not exist";
-  } else if (status.type() == fs::file_type::directory) {
-    finding.message = "this is a folder, not a file";
-  } else if (errno = 0; !ReadBytes(file, &bytes)) {
-    finding.message = std::string("the file cannot be read: ") +
-                      (errno != 0 ? std::strerror(errno) : "it cannot be opened");
-  } else if (bytes.size() <= 3) {
-    finding.message = "the file is empty: the module needs more than 3 bytes";
-  } else if (document.Error()) {
-    finding.line = document.ErrorRow();
-    finding.column = document.ErrorCol();
-    finding.message = std::string("not well-formed XML: ") + document.ErrorDesc();
-  } else {
-    bool cut = false;
-    std::string text = PreparedText(bytes, &cut);
-    const mavrelon::MarkupExtent extent =
-        mavrelon::ScanMarkup(text.data(), text.size(), mavrelon::kMaxNestingDepth,
-                             mavrelon::kMaxAttributesPerElement);
-    if (extent.depth > mavrelon::kMaxNestingDepth) {
-      finding.message = "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) +
-                        " levels: the module refuses the file before parsing it";
-    } else if (extent.attributes > mavrelon::kMaxAttributesPerElement) {
-      finding.message = "an element carries more than " +
-                        std::to_string(mavrelon::kMaxAttributesPerElement) +
-                        " attributes: the module refuses the file before parsing it";
-    } else {
-      finding.message = "the file cannot be read whole";
-    }
-  }
-  finding.message += "; the module cannot load it (an import gives 2 and changes nothing)";
-  return finding;
-}
-
 // Where the parser stopped without an error, short of the end of the text.
 std::optional<Finding> StoppedShort(const std::string& file) {
   std::string bytes;
@@ -135,6 +95,51 @@ std::optional<Finding> StoppedShort(const std::string& file) {
   }
   finding.message +=
       ": the rest of the file is not read by an import, and an export refuses to save the file";
+  return finding;
+}
+
+Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
+  Finding finding;
+  finding.kind = "not_loaded";
+  std::error_code code;
+  fs::file_status status = fs::status(fs::u8path(file), code);
+  std::string bytes;
+  if (status.type() == fs::file_type::not_found) {
+    finding.message = "the file does not exist";
+  } else if (status.type() == fs::file_type::directory) {
+    finding.message = "this is a folder, not a file";
+  } else if (errno = 0; !ReadBytes(file, &bytes)) {
+    finding.message = std::string("the file cannot be read: ") +
+                      (errno != 0 ? std::strerror(errno) : "it cannot be opened");
+  } else if (bytes.size() <= 3) {
+    finding.message = "the file is empty: the module needs more than 3 bytes";
+  } else if (document.Error()) {
+    finding.line = document.ErrorRow();
+    finding.column = document.ErrorCol();
+    finding.message = std::string("not well-formed XML: ") + document.ErrorDesc();
+  } else {
+    bool cut = false;
+    std::string text = PreparedText(bytes, &cut);
+    const mavrelon::MarkupExtent extent = mavrelon::ScanMarkup(
+        text.data(), text.size(), mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement);
+    if (extent.depth > mavrelon::kMaxNestingDepth) {
+      finding.message = "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) +
+                        " levels: the module refuses the file before parsing it";
+    } else if (extent.attributes > mavrelon::kMaxAttributesPerElement) {
+      finding.message = "an element carries more than " +
+                        std::to_string(mavrelon::kMaxAttributesPerElement) +
+                        " attributes: the module refuses the file before parsing it";
+    } else if (std::optional<Finding> stop = StoppedShort(file)) {
+      finding.line = stop->line;
+      finding.column = stop->column;
+      finding.message =
+          "the parser stopped here, before any element, without an error (a DOCTYPE's internal "
+          "subset, or a declaration that TinyXML gave up on)";
+    } else {
+      finding.message = "the file cannot be read whole";
+    }
+  }
+  finding.message += "; the module cannot load it (an import gives 2 and changes nothing)";
   return finding;
 }
 
@@ -511,7 +516,16 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) 
   walker.WalkDocument(document);
   check.would_store = walker.would_store();
   if (!whole) {
-    if (std::optional<Finding> stop = StoppedShort(file)) check.findings.push_back(*stop);
+    if (std::optional<Finding> stop = StoppedShort(file)) {
+      check.findings.push_back(*stop);
+    } else {
+      Finding refused;
+      refused.kind = "not_kept_whole";
+      refused.message =
+          "TinyXML does not keep this file as it is written (a declaration, a character "
+          "reference or an '&' that it reads as something else): an export refuses to save it";
+      check.findings.push_back(refused);
+    }
   }
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) {
