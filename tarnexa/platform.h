@@ -45,6 +45,7 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content);
 // path is followed and stays; the file keeps its permission bits, and a new
 // one is its owner's alone. Anything but a regular file or nothing at path
 // is refused. On failure path is as it was and no new file is left behind.
+// One implementation for both platforms (replace_whole_file.cc).
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content);
 
 // The file that path names with every symbolic link followed, as an absolute

@@ -68,21 +68,6 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   return ok ? ReadResult::kRead : ReadResult::kFailed;
 }
 
-// Readers of the store take no lock: they must never find it missing while a
-// writer swaps it.
-bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
-  using mavrelon::port::Replacement;
-  // A new store is its user's alone, as the folders made for it are.
-  const auto replacement =
-      Replacement::Create(path.c_str(), Replacement::Mode::kBinary,
-                          Replacement::NewFile::kOwnerOnly, Replacement::Swap::kNoGap);
-  if (!replacement) return false;
-  if (!content.empty() &&
-      std::fwrite(content.data(), 1, content.size(), replacement->stream()) != content.size())
-    return false;
-  return replacement->Commit();
-}
-
 bool AppendToFile(const std::wstring& path, const std::string& bytes) {
   std::string narrow;
   if (!ToUtf8Exactly(path, &narrow)) return false;

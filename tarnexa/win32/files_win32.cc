@@ -87,22 +87,6 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   return ok ? ReadResult::kRead : ReadResult::kFailed;
 }
 
-// Readers of the store take no lock: they must never find it missing while a
-// writer swaps it.
-bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
-  using mavrelon::port::Replacement;
-  // Only POSIX tells the bits of a new file; Windows gives it the security
-  // that its folder passes on.
-  const auto replacement =
-      Replacement::Create(path.c_str(), Replacement::Mode::kBinary,
-                          Replacement::NewFile::kOwnerOnly, Replacement::Swap::kNoGap);
-  if (!replacement) return false;
-  if (!content.empty() &&
-      std::fwrite(content.data(), 1, content.size(), replacement->stream()) != content.size())
-    return false;
-  return replacement->Commit();
-}
-
 bool AppendToFile(const std::wstring& path, const std::string& bytes) {
   // Append-only access: the system puts every write at the end of the file.
   HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,

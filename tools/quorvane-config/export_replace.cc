@@ -18,6 +18,7 @@
 #include "input_file.h"
 #include "json_output.h"
 #include "report.h"
+#include "scratch.h"
 #include "store.h"
 #include "text.h"
 
@@ -131,7 +132,7 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
 
   if (IsStandardStream(file)) {
     std::string error;
-    std::unique_ptr<TempFolder> folder = TempFolder::Create(&error);
+    std::unique_ptr<ScratchFolder> folder = ScratchFolder::Create(&error);
     if (!folder) {
       Error("export: " + error);
       return kNotLoadedOrSaved;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 #include "report.h"
@@ -19,32 +18,6 @@ std::string ShownName(const std::string& path) {
   return !standard_input_path.empty() && path == standard_input_path ? "<stdin>" : path;
 }
 
-std::unique_ptr<TempFolder> TempFolder::Create(std::string* error) {
-  std::error_code code;
-  fs::path base = fs::temp_directory_path(code);
-  if (code) {
-    *error = "no temporary folder: " + code.message();
-    return nullptr;
-  }
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = base / ("quorvane-config-" + std::to_string(random()));
-    if (fs::create_directory(candidate, code)) {
-      return std::unique_ptr<TempFolder>(new TempFolder(candidate));
-    }
-    if (code) break;  // not a name clash
-  }
-  *error = "cannot make a folder under " + base.u8string() +
-           (code ? ": " + code.message() : std::string());
-  return nullptr;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 std::unique_ptr<InputFile> InputFile::Open(const std::string& argument) {
   std::unique_ptr<InputFile> input(new InputFile());
   if (!IsStandardStream(argument)) {
@@ -53,7 +26,7 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& argument) {
     return input;
   }
   std::string error;
-  input->folder_ = TempFolder::Create(&error);
+  input->folder_ = ScratchFolder::Create(&error);
   if (!input->folder_) {
     Error("cannot keep standard input: " + error);
     return nullptr;

@@ -8,22 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "scratch.h"
+
 namespace quorvane_config {
-
-// A new folder under the system's temporary folder, removed with everything
-// in it when the object goes.
-class TempFolder {
- public:
-  static std::unique_ptr<TempFolder> Create(std::string* error);
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  explicit TempFolder(std::filesystem::path path) : path_(std::move(path)) {}
-  std::filesystem::path path_;
-};
 
 constexpr char kStandardStream[] = "-";
 
@@ -38,7 +25,7 @@ class InputFile {
 
  private:
   InputFile() = default;
-  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<ScratchFolder> folder_;
   std::string path_;
   std::string shown_;
 };

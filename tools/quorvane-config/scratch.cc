@@ -3,6 +3,8 @@
 #include <random>
 #include <system_error>
 
+#include "report.h"
+
 namespace quorvane_config {
 
 namespace fs = std::filesystem;
@@ -36,6 +38,29 @@ std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+}
+
+std::unique_ptr<ScratchCopy> CopyStoreUnderLock(const std::string& unchanged) {
+  auto copy = std::make_unique<ScratchCopy>();
+  std::string error;
+  copy->folder = ScratchFolder::Create(&error);
+  if (!copy->folder) {
+    Error("cannot make a scratch copy of the settings store: " + error + unchanged);
+    return nullptr;
+  }
+  copy->path = (copy->folder->path() / "store.json").u8string();
+  // The copy is made under the lock, so that no other writer's change falls
+  // between the copy and the commit.
+  copy->transaction = StoreTransaction::Begin(&error);
+  if (!copy->transaction) {
+    Error("cannot lock the settings store: " + error + unchanged);
+    return nullptr;
+  }
+  if (copy->transaction->CopyTo(copy->path, &error) == StoreTransaction::kFailed) {
+    Error("cannot copy the settings store: " + error + unchanged);
+    return nullptr;
+  }
+  return copy;
 }
 
 }  // namespace quorvane_config

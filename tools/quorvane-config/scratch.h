@@ -1,11 +1,15 @@
-// A folder of its own for the scratch copy of the store that an import works
-// on, under the system's temporary folder.
+// A folder of the tool's own under the system's temporary folder, readable
+// by its owner alone: for the scratch copy of the store that an import or a
+// set works on, standard input, and the other files a command makes on the
+// way.
 #ifndef QUORVANE_CONFIG_SCRATCH_H_
 #define QUORVANE_CONFIG_SCRATCH_H_
 
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "store.h"
 
 namespace quorvane_config {
 
@@ -24,6 +28,19 @@ class ScratchFolder {
   explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
   std::filesystem::path path_;
 };
+
+// The store held under its lock, with a copy of it in a scratch folder that a
+// command changes and then commits with transaction->ReplaceFrom(path): a
+// kill at any moment leaves the store as it was or as the commit made it.
+struct ScratchCopy {
+  std::unique_ptr<ScratchFolder> folder;
+  std::unique_ptr<StoreTransaction> transaction;
+  std::string path;  // of the copy; no file there when the store has none
+};
+
+// Null after an error, which it reports with unchanged appended (what the
+// failure left of the store, as the caller's message has it).
+std::unique_ptr<ScratchCopy> CopyStoreUnderLock(const std::string& unchanged);
 
 }  // namespace quorvane_config
 

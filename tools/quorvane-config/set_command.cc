@@ -76,22 +76,11 @@ int RunSet(const std::vector<std::string>& assignments) {
   std::string store = StoreLocation();
   const std::string unchanged = "; nothing was changed";
   std::optional<Settings> before = ReadSettings();
+  std::unique_ptr<ScratchCopy> copy = CopyStoreUnderLock(unchanged);
+  if (!copy) return kNotLoadedOrSaved;
+  const std::string& scratch_store = copy->path;
+  std::unique_ptr<StoreTransaction>& transaction = copy->transaction;
   std::string error;
-  std::unique_ptr<ScratchFolder> scratch = ScratchFolder::Create(&error);
-  if (!scratch) {
-    Error("cannot make a scratch copy of the settings store: " + error + unchanged);
-    return kNotLoadedOrSaved;
-  }
-  const std::string scratch_store = (scratch->path() / "store.json").u8string();
-  std::unique_ptr<StoreTransaction> transaction = StoreTransaction::Begin(&error);
-  if (!transaction) {
-    Error("cannot lock the settings store: " + error + unchanged);
-    return kNotLoadedOrSaved;
-  }
-  if (transaction->CopyTo(scratch_store, &error) == StoreTransaction::kFailed) {
-    Error("cannot copy the settings store: " + error + unchanged);
-    return kNotLoadedOrSaved;
-  }
   bool written = false;
   {
     ScopedVariable store_variable("TARNEXA_STORE", scratch_store);

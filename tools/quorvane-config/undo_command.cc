@@ -14,6 +14,7 @@
 #include "json_output.h"
 #include "platform.h"
 #include "report.h"
+#include "scratch.h"
 #include "settings_text.h"
 #include "store.h"
 
@@ -60,7 +61,7 @@ bool ReplaceWhole(const fs::path& path, const std::string& bytes) {
 // the host library from a scratch copy.
 std::optional<Settings> SettingsOf(const std::optional<std::string>& bytes) {
   std::string error;
-  std::unique_ptr<TempFolder> folder = TempFolder::Create(&error);
+  std::unique_ptr<ScratchFolder> folder = ScratchFolder::Create(&error);
   if (!folder) return std::nullopt;
   fs::path copy = folder->path() / "store.json";
   if (bytes && !ReplaceWhole(copy, *bytes)) return std::nullopt;
@@ -150,7 +151,7 @@ int RunUndo(bool dry_run) {
   if (restored) {
     // Through the host library, which checks that the bytes are a store it
     // reads and keeps the store's permission bits.
-    std::unique_ptr<TempFolder> folder = TempFolder::Create(&error);
+    std::unique_ptr<ScratchFolder> folder = ScratchFolder::Create(&error);
     const fs::path copy = folder ? folder->path() / "store.json" : fs::path();
     put_back = folder && ReplaceWhole(copy, *restored) &&
                transaction->ReplaceFrom(copy.u8string(), &error) != StoreTransaction::kFailed;
