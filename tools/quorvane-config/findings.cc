@@ -95,9 +95,9 @@ Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
   } else {
     bool cut = false;
     std::string text = PreparedText(bytes, &cut);
-    const mavrelon::MarkupExtent extent =
-        mavrelon::ScanMarkup(text.data(), text.size(), mavrelon::kMaxNestingDepth,
-                             mavrelon::kMaxAttributesPerElement);
+    const mavrelon::MarkupExtent extent = mavrelon::ScanMarkup(
+        text.data(), text.size(), mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement,
+        mavrelon::DepthBudget(text.size()));
     if (extent.depth > mavrelon::kMaxNestingDepth) {
       finding.message = "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) +
                         " levels: the module refuses the file before parsing it";
@@ -105,6 +105,11 @@ Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
       finding.message = "an element carries more than " +
                         std::to_string(mavrelon::kMaxAttributesPerElement) +
                         " attributes: the module refuses the file before parsing it";
+    } else if (extent.depth_sum > mavrelon::DepthBudget(text.size())) {
+      finding.message = "the depths of its nodes add up to more than " +
+                        std::to_string(mavrelon::DepthBudget(text.size())) +
+                        ", the most for a file of its size: the module refuses the file before "
+                        "parsing it";
     } else {
       finding.message = "the file cannot be read whole";
     }
