@@ -1,6 +1,7 @@
 #include "hostile_file_generator.h"
 
 #include "config_file/load.h"
+#include "config_file/markup_limits.h"
 
 namespace mavrelon::bench {
 namespace {
@@ -13,7 +14,13 @@ std::string ShortName(int i) {
   return {kFirst[i / 36 % 53], kSecond[i % 36]};
 }
 
-std::string Piece(Hostile shape) {
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string Piece(Hostile shape, int level) {
   std::string piece;
   switch (shape) {
     case Hostile::kAttributes:
@@ -21,22 +28,32 @@ std::string Piece(Hostile shape) {
       for (int i = 0; i < kMaxAttributesPerElement; ++i) piece += " " + ShortName(i) + "=1";
       piece += "/>\n";
       break;
-    case Hostile::kDeep:
-      // The root is one level already.
-      for (int i = 1; i < kMaxNestingDepth; ++i) piece += "<d>";
-      for (int i = 1; i < kMaxNestingDepth; ++i) piece += "</d>";
-      piece += "\n";
-      break;
+    case Hostile::kDeep: piece = Repeat("<d>", level) + Repeat("</d>", level) + "\n"; break;
     case Hostile::kDeepNodes: piece = "<!>"; break;
+    case Hostile::kTextsAndNodes: piece = "x<!>"; break;
     case Hostile::kEmptyElements: piece = "<a/>"; break;
     case Hostile::kComments: piece = "<!---->"; break;
-    case Hostile::kReferences:
-      piece = "<t>";
-      for (int i = 0; i < 1000; ++i) piece += "&#1;";
-      piece += "</t>\n";
-      break;
+    case Hostile::kReferences: piece = "<t>" + Repeat("&#1;", 1000) + "</t>\n"; break;
   }
   return piece;
+}
+
+// The shape's pieces at `level` (for kDeep, in runs that long, right below
+// the root; for the others, that many levels below it).
+std::string Build(Hostile shape, std::size_t bytes, int level) {
+  const std::string piece = Piece(shape, level);
+  const int below = shape == Hostile::kDeep ? 0 : level - 1;
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvane_configuration>\n" +
+                    Repeat("<d>", below);
+  const std::string close = Repeat("</d>", below) + "</quorvane_configuration>\n";
+  out.reserve(bytes + piece.size() + close.size());
+  while (out.size() + close.size() < bytes) out += piece;
+  return out + close;
+}
+
+bool Loads(const std::string& text) {
+  return MarkupWithin(text.data(), text.size(), kMaxNestingDepth, kMaxAttributesPerElement,
+                      DepthBudget(text.size()));
 }
 
 }  // namespace
@@ -46,6 +63,7 @@ const char* NameOf(Hostile shape) {
     case Hostile::kAttributes: return "attributes";
     case Hostile::kDeep: return "deep";
     case Hostile::kDeepNodes: return "deep-nodes";
+    case Hostile::kTextsAndNodes: return "texts-and-nodes";
     case Hostile::kEmptyElements: return "empty-elements";
     case Hostile::kComments: return "comments";
     case Hostile::kReferences: return "references";
@@ -53,19 +71,20 @@ const char* NameOf(Hostile shape) {
   return "?";
 }
 
-std::string GenerateHostileFile(Hostile shape, std::size_t bytes) {
-  const std::string piece = Piece(shape);
-  std::string close = "</quorvane_configuration>\n";
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvane_configuration>\n";
-  if (shape == Hostile::kDeepNodes) {
-    for (int i = 1; i < kMaxNestingDepth; ++i) {
-      out += "<d>";
-      close.insert(0, "</d>");
-    }
+std::string GenerateHostileFile(Hostile shape, std::size_t bytes, int* level) {
+  // The deepest level that the limits let through (the root is one level
+  // already); the depth sum grows with the level.
+  int low = 1;
+  int high = kMaxNestingDepth - 1;
+  while (low < high) {
+    const int middle = low + (high - low + 1) / 2;
+    if (Loads(Build(shape, bytes, middle)))
+      low = middle;
+    else
+      high = middle - 1;
   }
-  out.reserve(bytes + piece.size() + close.size());
-  while (out.size() + close.size() < bytes) out += piece;
-  return out + close;
+  if (level != nullptr) *level = low;
+  return Build(shape, bytes, low);
 }
 
 }  // namespace mavrelon::bench

@@ -16,7 +16,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -162,15 +161,20 @@ int Main(int argc, char** argv) {
   }
   // Beside the host files of the same sizes, so that their ratios come from
   // one run.
-  std::vector<std::pair<Hostile, HostFile>> hostile_files;
+  struct HostileFile {
+    Hostile shape;
+    int level;
+    HostFile file;
+  };
+  std::vector<HostileFile> hostile_files;
   for (int megabytes : kHostileSizes) {
     if (std::find(sizes.begin(), sizes.end(), megabytes) == sizes.end()) continue;
     for (Hostile shape : kHostileShapes) {
       const std::string name = std::string(NameOf(shape)) + "-" + std::to_string(megabytes) + "MB";
-      hostile_files.emplace_back(
-          shape,
-          WriteFile(folder, name, megabytes,
-                    GenerateHostileFile(shape, static_cast<std::size_t>(megabytes) * 1000000)));
+      int level = 0;
+      const std::string text =
+          GenerateHostileFile(shape, static_cast<std::size_t>(megabytes) * 1000000, &level);
+      hostile_files.push_back({shape, level, WriteFile(folder, name, megabytes, text)});
     }
   }
   auto add = [](const std::string& name, Operation operation, const HostFile* file) {
@@ -183,9 +187,10 @@ int Main(int argc, char** argv) {
     for (Operation operation : kOperations)
       add(BenchmarkName(operation, file.megabytes), operation, &file);
   }
-  for (const auto& [shape, file] : hostile_files) {
+  for (const HostileFile& hostile : hostile_files) {
     for (Operation operation : kHostileOperations)
-      add(BenchmarkName(operation, shape, file.megabytes), operation, &file);
+      add(BenchmarkName(operation, hostile.shape, hostile.file.megabytes), operation,
+          &hostile.file);
   }
   MinimumCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -207,8 +212,8 @@ int Main(int argc, char** argv) {
     results.push_back(size);
   }
   std::vector<HostileResults> hostile_results;
-  for (const auto& [shape, file] : hostile_files) {
-    HostileResults hostile{NameOf(shape), file.megabytes, file.bytes, {}};
+  for (const auto& [shape, level, file] : hostile_files) {
+    HostileResults hostile{NameOf(shape), level, file.megabytes, file.bytes, -1, {}};
     for (Operation operation : kHostileOperations) {
       Measured& measured = hostile.operations[operation];
       const auto minimum = collector.minimums.find(BenchmarkName(operation, shape, file.megabytes));
@@ -217,6 +222,8 @@ int Main(int argc, char** argv) {
       measured.peak_kib =
           NumberFromChild({self, std::string("--peak=") + NameOf(operation), path.string()});
       ran = ran && measured.peak_kib >= 0;
+      if (operation == Operation::kExport && measured.peak_kib >= 0)
+        hostile.exported_bytes = static_cast<long long>(fs::file_size(path));
     }
     hostile_results.push_back(hostile);
   }

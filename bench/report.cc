@@ -126,10 +126,11 @@ void PrintHostileReport(const std::vector<SizeResults>& sizes,
                         const std::vector<HostileResults>& hostile, std::FILE* out) {
   if (hostile.empty()) return;
   std::fprintf(out, "\nhostile files within the limits, against the host file of the same size\n");
-  std::fprintf(out, "  %-15s %7s %-13s %10s %10s %7s %10s\n", "shape", "size", "direction", "ms",
-               "host ms", "ratio", "peak ratio");
+  std::fprintf(out, "  %-15s %5s %7s %-13s %10s %10s %7s %10s %9s\n", "shape", "level", "size",
+               "direction", "ms", "host ms", "ratio", "peak ratio", "out / in");
   double worst_time = 0;
   double worst_peak = 0;
+  double worst_growth = 0;
   for (const HostileResults& h : hostile) {
     const SizeResults* typical = nullptr;
     for (const SizeResults& size : sizes)
@@ -140,14 +141,20 @@ void PrintHostileReport(const std::vector<SizeResults>& sizes,
       const double time = Ratio(measured.milliseconds, base.milliseconds);
       const double peak =
           Ratio(static_cast<double>(measured.peak_kib), static_cast<double>(base.peak_kib));
-      std::fprintf(out, "  %-15s %4d MB %-13s %10.2f %10.2f %7.3f %10.3f\n", h.shape.c_str(),
-                   h.megabytes, NameOf(operation), measured.milliseconds, base.milliseconds, time,
-                   peak);
+      const double growth =
+          operation == Operation::kExport
+              ? Ratio(static_cast<double>(h.exported_bytes), static_cast<double>(h.bytes))
+              : std::nan("");
+      std::fprintf(out, "  %-15s %5d %4d MB %-13s %10.2f %10.2f %7.3f %10.3f %9.3f\n",
+                   h.shape.c_str(), h.level, h.megabytes, NameOf(operation), measured.milliseconds,
+                   base.milliseconds, time, peak, growth);
       if (!std::isnan(time) && time > worst_time) worst_time = time;
       if (!std::isnan(peak) && peak > worst_peak) worst_peak = peak;
+      if (!std::isnan(growth) && growth > worst_growth) worst_growth = growth;
     }
   }
-  std::fprintf(out, "  largest ratio: time %.3f, peak memory %.3f\n", worst_time, worst_peak);
+  std::fprintf(out, "  largest ratio: time %.3f, peak memory %.3f, export out / in %.3f\n",
+               worst_time, worst_peak, worst_growth);
 }
 
 }  // namespace mavrelon::bench

@@ -32,13 +32,16 @@ bool PrintReport(const std::vector<SizeResults>& sizes, std::FILE* out);
 // A hostile file's import and export, against the host file of its size.
 struct HostileResults {
   std::string shape;
+  int level = 0;  // how deep the shape went (GenerateHostileFile)
   int megabytes = 0;
   std::size_t bytes = 0;
+  long long exported_bytes = -1;  // the size of the file that the export wrote
   std::map<Operation, Measured> operations;
 };
 
 // Each hostile file's time and peak memory as ratios to the host file's of
-// the same size, and the largest of each.
+// the same size, what its export wrote against what it read, and the largest
+// of each.
 void PrintHostileReport(const std::vector<SizeResults>& sizes,
                         const std::vector<HostileResults>& hostile, std::FILE* out);
 

@@ -1,8 +1,9 @@
 // The loader's markup scan against TinyXML itself. Arbitrary bytes become
 // the text that the loader would hand the parser; whatever the parse then
-// returns, the tree it built nests no deeper, and carries no more attributes
-// on one element, than the scan counted, and the limit check refuses the text
-// at one level or one attribute less than the tree has. Each input is checked
+// returns, the tree it built nests no deeper, carries no more attributes on
+// one element, and holds no greater sum of its nodes' depths than the scan
+// counted, and the limit check refuses the text at one level, one attribute
+// or one unit of that sum less than the tree has. Each input is checked
 // in the C locale and in every Turkish one the machine has, where letter
 // case is not ASCII's.
 #include <tinyxml.h>
@@ -50,7 +51,10 @@ MarkupExtent TreeExtent(const TiXmlDocument& document) {
   while (!open.empty()) {
     const auto [node, depth] = open.back();
     open.pop_back();
-    for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+      extent.depth_sum += static_cast<std::uint64_t>(depth) + 1;
+      const TiXmlElement* e = child->ToElement();
+      if (e == nullptr) continue;
       int attributes = 0;
       for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++attributes;
       extent.depth = std::max(extent.depth, depth + 1);
@@ -69,8 +73,9 @@ std::vector<const char*>& Locales() {
 std::string Detail(const MarkupExtent& scanned, const MarkupExtent& built) {
   return std::string(std::setlocale(LC_CTYPE, nullptr)) + ": scan: depth " +
          std::to_string(scanned.depth) + ", attributes " + std::to_string(scanned.attributes) +
-         "; tree: depth " + std::to_string(built.depth) + ", attributes " +
-         std::to_string(built.attributes);
+         ", depth sum " + std::to_string(scanned.depth_sum) + "; tree: depth " +
+         std::to_string(built.depth) + ", attributes " + std::to_string(built.attributes) +
+         ", depth sum " + std::to_string(built.depth_sum);
 }
 
 void Check(const std::string& text) {
@@ -86,10 +91,14 @@ void Check(const std::string& text) {
 
   FUZZ_CHECK_MSG(scanned.depth >= built.depth, Detail(scanned, built));
   FUZZ_CHECK_MSG(scanned.attributes >= built.attributes, Detail(scanned, built));
+  FUZZ_CHECK_MSG(scanned.depth_sum >= built.depth_sum, Detail(scanned, built));
   if (built.depth > 0)
     FUZZ_CHECK(!mavrelon::MarkupWithin(text.data(), text.size(), built.depth - 1, INT_MAX));
   if (built.attributes > 0)
     FUZZ_CHECK(!mavrelon::MarkupWithin(text.data(), text.size(), INT_MAX, built.attributes - 1));
+  if (built.depth_sum > 0)
+    FUZZ_CHECK(
+        !mavrelon::MarkupWithin(text.data(), text.size(), INT_MAX, INT_MAX, built.depth_sum - 1));
 }
 
 }  // namespace

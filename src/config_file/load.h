@@ -2,6 +2,9 @@
 #ifndef MAVRELON_CONFIG_FILE_LOAD_H_
 #define MAVRELON_CONFIG_FILE_LOAD_H_
 
+#include <cstddef>
+#include <cstdint>
+
 class TiXmlDocument;
 
 namespace mavrelon {
@@ -15,6 +18,15 @@ constexpr int kMaxNestingDepth = 256;
 // Nor is an element with more attributes than this: TinyXML compares each
 // new attribute's name with every earlier one's.
 constexpr int kMaxAttributesPerElement = 256;
+// Nor is a text whose nodes' depths add up to more than DepthBudget(its
+// length): TinyXML walks from each node it reads up to the document, and its
+// printer indents each node by its depth. The allowance keeps small files
+// free to nest to the limit.
+constexpr std::uint64_t kDepthBudgetPerByte = 1;
+constexpr std::uint64_t kDepthBudgetAllowance = 131072;
+constexpr std::uint64_t DepthBudget(std::size_t length) {
+  return kDepthBudgetPerByte * length + kDepthBudgetAllowance;
+}
 
 // Fills document from the file at path (opened by exactly that path) and
 // gives true when it was read and parsed without error. Every node that the

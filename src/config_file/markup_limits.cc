@@ -12,6 +12,7 @@
 #include "config_file/markup_limits.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace mavrelon {
@@ -107,8 +108,13 @@ class EncodingName {
 
 class Scanner {
  public:
-  Scanner(const char* text, std::size_t length, int max_depth, int max_attributes)
-      : p_(text), end_(text + length), max_depth_(max_depth), max_attributes_(max_attributes) {
+  Scanner(const char* text, std::size_t length, int max_depth, int max_attributes,
+          std::uint64_t max_depth_sum)
+      : p_(text),
+        end_(text + length),
+        max_depth_(max_depth),
+        max_attributes_(max_attributes),
+        max_depth_sum_(max_depth_sum) {
     if (const void* zero = std::memchr(text, '\0', length)) end_ = static_cast<const char*>(zero);
   }
 
@@ -118,8 +124,9 @@ class Scanner {
       SkipSpace();
       if (p_ == end_) break;
       if (*p_ != '<') {
-        if (depth_ == 0 || !SkipText('<')) break;  // the document parser stops at text
-        --p_;                                      // back to the '<' that ended it
+        // The document parser stops at text.
+        if (depth_ == 0 || !CountNode() || !SkipText('<')) break;
+        --p_;  // back to the '<' that ended it
       } else if (depth_ > 0 && Peek(1) == '/') {
         if (!SkipPast(">")) break;
         --depth_;
@@ -185,8 +192,18 @@ class Scanner {
     return p;
   }
 
+  // A node about to be read at depth_ + 1; false past the depth sum allowed.
+  // Blank texts, which the parser drops, are counted too.
+  bool CountNode() {
+    const std::uint64_t depth = static_cast<std::uint64_t>(depth_) + 1;
+    std::uint64_t& sum = extent_.depth_sum;
+    sum = sum > UINT64_MAX - depth ? UINT64_MAX : sum + depth;
+    return sum <= max_depth_sum_;
+  }
+
   // p_ at a '<' that is not an end tag inside an element.
   bool SkipNode() {
+    if (!CountNode()) return false;
     const char next = Peek(1);
     // In the parser's order; the second character tells most apart at once.
     if (classes_.Lower(next, utf8()) == classes_.Lower('?', utf8()) && StartsWith("<?xml", true))
@@ -371,6 +388,7 @@ class Scanner {
   const char* end_;
   const int max_depth_;
   const int max_attributes_;
+  const std::uint64_t max_depth_sum_;
   Encoding encoding_ = Encoding::kUnknown;
   int depth_ = 0;
   MarkupExtent extent_;
@@ -378,13 +396,16 @@ class Scanner {
 
 }  // namespace
 
-MarkupExtent ScanMarkup(const char* text, std::size_t length, int max_depth, int max_attributes) {
-  return Scanner(text, length, max_depth, max_attributes).Run();
+MarkupExtent ScanMarkup(const char* text, std::size_t length, int max_depth, int max_attributes,
+                        std::uint64_t max_depth_sum) {
+  return Scanner(text, length, max_depth, max_attributes, max_depth_sum).Run();
 }
 
-bool MarkupWithin(const char* text, std::size_t length, int max_depth, int max_attributes) {
-  const MarkupExtent extent = ScanMarkup(text, length, max_depth, max_attributes);
-  return extent.depth <= max_depth && extent.attributes <= max_attributes;
+bool MarkupWithin(const char* text, std::size_t length, int max_depth, int max_attributes,
+                  std::uint64_t max_depth_sum) {
+  const MarkupExtent extent = ScanMarkup(text, length, max_depth, max_attributes, max_depth_sum);
+  return extent.depth <= max_depth && extent.attributes <= max_attributes &&
+         extent.depth_sum <= max_depth_sum;
 }
 
 }  // namespace mavrelon

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,10 @@ MarkupExtent Built(const std::string& text) {
   while (!open.empty()) {
     const auto [node, depth] = open.back();
     open.pop_back();
-    for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+      extent.depth_sum += static_cast<std::uint64_t>(depth) + 1;
+      const TiXmlElement* e = child->ToElement();
+      if (e == nullptr) continue;
       int attributes = 0;
       for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++attributes;
       extent.depth = std::max(extent.depth, depth + 1);
@@ -126,6 +130,34 @@ TEST(ScanMarkup, CountsTheAttributesOfEachElementAsTinyXmlReadsThem) {
   }
 }
 
+// TinyXML walks from every node it reads up to the document: the scan adds
+// up the depth of every node the tree holds, and may count more (a blank
+// text, which the parser reads and drops).
+TEST(ScanMarkup, AddsUpTheDepthsOfTheNodesTinyXmlBuilds) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::uint64_t built;
+    std::uint64_t scanned;
+  } rows[] = {
+      {"an element and its text", "<r>x</r>", 3, 3},
+      {"a chain of levels", Repeat("<d>", 3) + "x" + Repeat("</d>", 3), 10, 10},
+      {"every kind of node",
+       "<?xml version='1.0'?><!-- c --><r><!--c--><![CDATA[x]]><?pi?><!x>t<e/></r>", 15, 15},
+      {"top-level text stops the parser", "<r/>text<d/>", 1, 1},
+      {"an end tag is no node, a top-level one is", "<r><d></d></r></r>", 4, 4},
+      {"a blank text is read and dropped", "<r>&#32;</r>", 1, 3},
+      {"* a comment opener hides an end tag", "<r><d><!--></d>--><e/></r>", 9, 9},
+      {"* so does a reference", "<r><d>&#</d>#;<e/></d></r>", 9, 9},
+      {"* a lead byte in UTF-8", "<?xml?><r><d>\xE0</d><e/></d></r>", 10, 10},
+      {"a start tag broken off is kept", "<r><d", 3, 3},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Built(row.text).depth_sum, row.built) << row.what;
+    EXPECT_EQ(Scan(row.text).depth_sum, row.scanned) << row.what;
+  }
+}
+
 // The parser classifies characters with the C library in the host's locale.
 // In a Turkish one 'I' does not lower to 'i' (and in Latin-5, 0xDD does), so
 // "VERSION" names no pseudo-attribute there and its quotes hide nothing.
@@ -167,6 +199,11 @@ TEST(MarkupWithin, StopsJustPastEitherLimit) {
   EXPECT_TRUE(MarkupWithin(attributes.data(), attributes.size(), 1, 256));
   EXPECT_FALSE(MarkupWithin(too_many.data(), too_many.size(), 1, 256));
   EXPECT_EQ(Built(too_many).attributes, 257);
+
+  const std::string nodes = "<r>" + Repeat("<!>", 100) + "</r>";  // 1 + 100 * 2
+  EXPECT_TRUE(MarkupWithin(nodes.data(), nodes.size(), 1, 0, 201));
+  EXPECT_FALSE(MarkupWithin(nodes.data(), nodes.size(), 1, 0, 200));
+  EXPECT_EQ(ScanMarkup(nodes.data(), nodes.size(), 1, 0, 10).depth_sum, 11);
 }
 
 TEST(ScanMarkup, ReadsNothingPastTheTextNorPastAZeroByte) {

@@ -79,5 +79,24 @@ TEST_F(RefusedMarkupTest, AnElementAtTheAttributeLimitIsImportedAndExported) {
   EXPECT_EQ(ImportAndExport(WithAttributes(kMaxAttributesPerElement)), (std::vector<int>{0, 0}));
 }
 
+// Nodes 256 levels down, 3 bytes each: within the nesting limit, but far
+// past the depth budget of a file that size.
+TEST_F(RefusedMarkupTest, NodesWhoseDepthsAddUpPastTheBudget) {
+  const std::string nodes = Repeat("<!>", 20000);
+  const std::string bytes = "<quorvane_configuration>" + Repeat("<d>", kMaxNestingDepth - 1) +
+                            nodes + Repeat("</d>", kMaxNestingDepth - 1) +
+                            "</quorvane_configuration>";
+  ASSERT_GT(20000u * kMaxNestingDepth, DepthBudget(bytes.size()));
+  ExpectRefused(bytes);
+}
+
+// The deepest files the tests build: every level holding a text before and
+// after its child.
+TEST_F(RefusedMarkupTest, ElementsAtTheNestingLimitWithTextsAreImportedAndExported) {
+  const std::string bytes = "<quorvane_configuration>x" + Repeat("<a>x", kMaxNestingDepth - 1) +
+                            Repeat("</a>x", kMaxNestingDepth - 1) + "</quorvane_configuration>";
+  EXPECT_EQ(ImportAndExport(bytes), (std::vector<int>{0, 0}));
+}
+
 }  // namespace
 }  // namespace mavrelon

@@ -151,12 +151,17 @@ TEST_F(CheckTest, AFileThatDoesNotLoadSaysWhyAndWhere) {
   std::string deep;
   for (int i = 0; i < 257; ++i) deep += "<a>";
   for (int i = 0; i < 257; ++i) deep += "</a>";
+  std::string deep_nodes;
+  for (int i = 0; i < 255; ++i) deep_nodes += "<a>";
+  for (int i = 0; i < 2000; ++i) deep_nodes += "<!>";
+  for (int i = 0; i < 255; ++i) deep_nodes += "</a>";
   std::string broken = ReadBytes(exported_);
   broken.erase(broken.find("</support_mapi>"), std::string("</support_mapi>").size());
   const Unloadable cases[] = {
       {"missing.xml", "", "does not exist", 0},
       {"short.xml", "<a>", "empty", 0},
       {"deep.xml", deep, "deeper than 256", 0},
+      {"deep-nodes.xml", deep_nodes, "the depths of its nodes add up to more than", 0},
       {"broken.xml", broken, "not well-formed XML: Error reading end tag", 49},
   };
   for (const Unloadable& c : cases) {
