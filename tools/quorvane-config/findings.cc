@@ -73,54 +73,6 @@ bool ReadBytes(const std::string& file, std::string* bytes) {
   return !in.bad();
 }
 
-<<<<<<< HEAD
-=======
-Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
-  Finding finding;
-  finding.kind = "not_loaded";
-  std::error_code code;
-  fs::file_status status = fs::status(fs::u8path(file), code);
-  std::string bytes;
-  if (status.type() == fs::file_type::not_found) {
-    finding.message = "the file does not exist";
-  } else if (status.type() == fs::file_type::directory) {
-    finding.message = "this is a folder, not a file";
-  } else if (errno = 0; !ReadBytes(file, &bytes)) {
-    finding.message = std::string("the file cannot be read: ") +
-                      (errno != 0 ? std::strerror(errno) : "it cannot be opened");
-  } else if (bytes.size() <= 3) {
-    finding.message = "the file is empty: the module needs more than 3 bytes";
-  } else if (document.Error()) {
-    finding.line = document.ErrorRow();
-    finding.column = document.ErrorCol();
-    finding.message = std::string("not well-formed XML: ") + document.ErrorDesc();
-  } else {
-    bool cut = false;
-    std::string text = PreparedText(bytes, &cut);
-    const mavrelon::MarkupExtent extent = mavrelon::ScanMarkup(
-        text.data(), text.size(), mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement,
-        mavrelon::DepthBudget(text.size()));
-    if (extent.depth > mavrelon::kMaxNestingDepth) {
-      finding.message = "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) +
-                        " levels: the module refuses the file before parsing it";
-    } else if (extent.attributes > mavrelon::kMaxAttributesPerElement) {
-      finding.message = "an element carries more than " +
-                        std::to_string(mavrelon::kMaxAttributesPerElement) +
-                        " attributes: the module refuses the file before parsing it";
-    } else if (extent.depth_sum > mavrelon::DepthBudget(text.size())) {
-      finding.message = "the depths of its nodes add up to more than " +
-                        std::to_string(mavrelon::DepthBudget(text.size())) +
-                        ", the most for a file of its size: the module refuses the file before "
-                        "parsing it";
-    } else {
-      finding.message = "the file cannot be read whole";
-    }
-  }
-  finding.message += "; the module cannot load it (an import gives 2 and changes nothing)";
-  return finding;
-}
-
->>>>>>> i-budget
 // Where the parser stopped without an error, short of the end of the text.
 std::optional<Finding> StoppedShort(const std::string& file) {
   std::string bytes;
@@ -169,7 +121,8 @@ Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
     bool cut = false;
     std::string text = PreparedText(bytes, &cut);
     const mavrelon::MarkupExtent extent = mavrelon::ScanMarkup(
-        text.data(), text.size(), mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement);
+        text.data(), text.size(), mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement,
+        mavrelon::DepthBudget(text.size()));
     if (extent.depth > mavrelon::kMaxNestingDepth) {
       finding.message = "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) +
                         " levels: the module refuses the file before parsing it";
@@ -177,6 +130,11 @@ Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
       finding.message = "an element carries more than " +
                         std::to_string(mavrelon::kMaxAttributesPerElement) +
                         " attributes: the module refuses the file before parsing it";
+    } else if (extent.depth_sum > mavrelon::DepthBudget(text.size())) {
+      finding.message = "the depths of its nodes add up to more than " +
+                        std::to_string(mavrelon::DepthBudget(text.size())) +
+                        ", the most for a file of its size: the module refuses the file before "
+                        "parsing it";
     } else if (std::optional<Finding> stop = StoppedShort(file)) {
       finding.line = stop->line;
       finding.column = stop->column;
