@@ -24,8 +24,9 @@ std::string Piece(Hostile shape, int level) {
   std::string piece;
   switch (shape) {
     case Hostile::kAttributes:
+      // level: the attributes on each element, right below the root.
       piece = "<e";
-      for (int i = 0; i < kMaxAttributesPerElement; ++i) piece += " " + ShortName(i) + "=1";
+      for (int i = 0; i < level; ++i) piece += " " + ShortName(i) + "=1";
       piece += "/>\n";
       break;
     case Hostile::kDeep: piece = Repeat("<d>", level) + Repeat("</d>", level) + "\n"; break;
@@ -42,7 +43,7 @@ std::string Piece(Hostile shape, int level) {
 // the root; for the others, that many levels below it).
 std::string Build(Hostile shape, std::size_t bytes, int level) {
   const std::string piece = Piece(shape, level);
-  const int below = shape == Hostile::kDeep ? 0 : level - 1;
+  const int below = shape == Hostile::kDeep || shape == Hostile::kAttributes ? 0 : level - 1;
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvane_configuration>\n" +
                     Repeat("<d>", below);
   const std::string close = Repeat("</d>", below) + "</quorvane_configuration>\n";
@@ -53,7 +54,7 @@ std::string Build(Hostile shape, std::size_t bytes, int level) {
 
 bool Loads(const std::string& text) {
   return MarkupWithin(text.data(), text.size(), kMaxNestingDepth, kMaxAttributesPerElement,
-                      DepthBudget(text.size()));
+                      DepthBudget(text.size()), AttributePairBudget(text.size()));
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ std::string GenerateHostileFile(Hostile shape, std::size_t bytes, int* level) {
   // The deepest level that the limits let through (the root is one level
   // already); the depth sum grows with the level.
   int low = 1;
-  int high = kMaxNestingDepth - 1;
+  int high = shape == Hostile::kAttributes ? kMaxAttributesPerElement : kMaxNestingDepth - 1;
   while (low < high) {
     const int middle = low + (high - low + 1) / 2;
     if (Loads(Build(shape, bytes, middle)))

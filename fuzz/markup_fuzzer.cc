@@ -56,7 +56,8 @@ MarkupExtent TreeExtent(const TiXmlDocument& document) {
       const TiXmlElement* e = child->ToElement();
       if (e == nullptr) continue;
       int attributes = 0;
-      for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++attributes;
+      for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+        extent.attribute_pairs += static_cast<std::uint64_t>(attributes++);
       extent.depth = std::max(extent.depth, depth + 1);
       extent.attributes = std::max(extent.attributes, attributes);
       open.emplace_back(e, depth + 1);
@@ -73,9 +74,11 @@ std::vector<const char*>& Locales() {
 std::string Detail(const MarkupExtent& scanned, const MarkupExtent& built) {
   return std::string(std::setlocale(LC_CTYPE, nullptr)) + ": scan: depth " +
          std::to_string(scanned.depth) + ", attributes " + std::to_string(scanned.attributes) +
-         ", depth sum " + std::to_string(scanned.depth_sum) + "; tree: depth " +
-         std::to_string(built.depth) + ", attributes " + std::to_string(built.attributes) +
-         ", depth sum " + std::to_string(built.depth_sum);
+         ", depth sum " + std::to_string(scanned.depth_sum) + ", attribute pairs " +
+         std::to_string(scanned.attribute_pairs) + "; tree: depth " + std::to_string(built.depth) +
+         ", attributes " + std::to_string(built.attributes) + ", depth sum " +
+         std::to_string(built.depth_sum) + ", attribute pairs " +
+         std::to_string(built.attribute_pairs);
 }
 
 void Check(const std::string& text) {
@@ -92,6 +95,7 @@ void Check(const std::string& text) {
   FUZZ_CHECK_MSG(scanned.depth >= built.depth, Detail(scanned, built));
   FUZZ_CHECK_MSG(scanned.attributes >= built.attributes, Detail(scanned, built));
   FUZZ_CHECK_MSG(scanned.depth_sum >= built.depth_sum, Detail(scanned, built));
+  FUZZ_CHECK_MSG(scanned.attribute_pairs >= built.attribute_pairs, Detail(scanned, built));
   if (built.depth > 0)
     FUZZ_CHECK(!mavrelon::MarkupWithin(text.data(), text.size(), built.depth - 1, INT_MAX));
   if (built.attributes > 0)
@@ -99,6 +103,9 @@ void Check(const std::string& text) {
   if (built.depth_sum > 0)
     FUZZ_CHECK(
         !mavrelon::MarkupWithin(text.data(), text.size(), INT_MAX, INT_MAX, built.depth_sum - 1));
+  if (built.attribute_pairs > 0)
+    FUZZ_CHECK(!mavrelon::MarkupWithin(text.data(), text.size(), INT_MAX, INT_MAX, UINT64_MAX,
+                                       built.attribute_pairs - 1));
 }
 
 }  // namespace

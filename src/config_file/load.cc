@@ -105,8 +105,8 @@ bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& opened, bool* rea
   const std::size_t kept = NormaliseLineEnds(text.get(), size, &cut);
   std::memset(text.get() + kept, 0, kPadding);  // the terminator and the padding
 
-  if (!MarkupWithin(text.get(), kept, kMaxNestingDepth, kMaxAttributesPerElement,
-                    DepthBudget(kept)))
+  if (!MarkupWithin(text.get(), kept, kMaxNestingDepth, kMaxAttributesPerElement, DepthBudget(kept),
+                    AttributePairBudget(kept)))
     return false;
   const char* stop = document.Parse(text.get(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document.Error()) return false;

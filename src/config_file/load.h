@@ -27,6 +27,15 @@ constexpr std::uint64_t kDepthBudgetAllowance = 131072;
 constexpr std::uint64_t DepthBudget(std::size_t length) {
   return kDepthBudgetPerByte * length + kDepthBudgetAllowance;
 }
+// Nor one whose elements' attribute pairs (TinyXML compares each new
+// attribute's name with every earlier one's) add up to more than
+// AttributePairBudget(its length); the allowance lets a few elements carry as
+// many attributes as the limit allows.
+constexpr std::uint64_t kAttributePairBudgetPerByte = 4;
+constexpr std::uint64_t kAttributePairBudgetAllowance = 65536;
+constexpr std::uint64_t AttributePairBudget(std::size_t length) {
+  return kAttributePairBudgetPerByte * length + kAttributePairBudgetAllowance;
+}
 
 // Fills document from the file at path (opened by exactly that path) and
 // gives true when it was read and parsed without error. Every node that the

@@ -109,12 +109,13 @@ class EncodingName {
 class Scanner {
  public:
   Scanner(const char* text, std::size_t length, int max_depth, int max_attributes,
-          std::uint64_t max_depth_sum)
+          std::uint64_t max_depth_sum, std::uint64_t max_attribute_pairs)
       : p_(text),
         end_(text + length),
         max_depth_(max_depth),
         max_attributes_(max_attributes),
-        max_depth_sum_(max_depth_sum) {
+        max_depth_sum_(max_depth_sum),
+        max_attribute_pairs_(max_attribute_pairs) {
     if (const void* zero = std::memchr(text, '\0', length)) end_ = static_cast<const char*>(zero);
   }
 
@@ -255,6 +256,11 @@ class Scanner {
         extent_.attributes = attributes;
         if (attributes > max_attributes_) return false;
       }
+      // The new attribute is compared with each earlier one.
+      std::uint64_t& pairs = extent_.attribute_pairs;
+      const auto earlier = static_cast<std::uint64_t>(attributes - 1);
+      pairs = pairs > UINT64_MAX - earlier ? UINT64_MAX : pairs + earlier;
+      if (pairs > max_attribute_pairs_) return false;
       if (!SkipAttribute(nullptr) || p_ == end_) return false;
     }
   }
@@ -389,6 +395,7 @@ class Scanner {
   const int max_depth_;
   const int max_attributes_;
   const std::uint64_t max_depth_sum_;
+  const std::uint64_t max_attribute_pairs_;
   Encoding encoding_ = Encoding::kUnknown;
   int depth_ = 0;
   MarkupExtent extent_;
@@ -397,15 +404,16 @@ class Scanner {
 }  // namespace
 
 MarkupExtent ScanMarkup(const char* text, std::size_t length, int max_depth, int max_attributes,
-                        std::uint64_t max_depth_sum) {
-  return Scanner(text, length, max_depth, max_attributes, max_depth_sum).Run();
+                        std::uint64_t max_depth_sum, std::uint64_t max_attribute_pairs) {
+  return Scanner(text, length, max_depth, max_attributes, max_depth_sum, max_attribute_pairs).Run();
 }
 
 bool MarkupWithin(const char* text, std::size_t length, int max_depth, int max_attributes,
-                  std::uint64_t max_depth_sum) {
-  const MarkupExtent extent = ScanMarkup(text, length, max_depth, max_attributes, max_depth_sum);
+                  std::uint64_t max_depth_sum, std::uint64_t max_attribute_pairs) {
+  const MarkupExtent extent =
+      ScanMarkup(text, length, max_depth, max_attributes, max_depth_sum, max_attribute_pairs);
   return extent.depth <= max_depth && extent.attributes <= max_attributes &&
-         extent.depth_sum <= max_depth_sum;
+         extent.depth_sum <= max_depth_sum && extent.attribute_pairs <= max_attribute_pairs;
 }
 
 }  // namespace mavrelon

@@ -199,6 +199,13 @@ TEST(MarkupWithin, StopsJustPastEitherLimit) {
   EXPECT_TRUE(MarkupWithin(attributes.data(), attributes.size(), 1, 256));
   EXPECT_FALSE(MarkupWithin(too_many.data(), too_many.size(), 1, 256));
   EXPECT_EQ(Built(too_many).attributes, 257);
+  // Each attribute is compared with every earlier one: 256 * 255 / 2 pairs.
+  EXPECT_EQ(ScanMarkup(attributes.data(), attributes.size()).attribute_pairs, 32640u);
+  EXPECT_TRUE(MarkupWithin(attributes.data(), attributes.size(), 1, 256, UINT64_MAX, 32640));
+  EXPECT_FALSE(MarkupWithin(attributes.data(), attributes.size(), 1, 256, UINT64_MAX, 32639));
+  EXPECT_EQ(
+      ScanMarkup(attributes.data(), attributes.size(), 1, 256, UINT64_MAX, 10).attribute_pairs,
+      15u);  // 0 + 1 + 2 + 3 + 4 + 5: it stops at the sixth attribute
 
   const std::string nodes = "<r>" + Repeat("<!>", 100) + "</r>";  // 1 + 100 * 2
   EXPECT_TRUE(MarkupWithin(nodes.data(), nodes.size(), 1, 0, 201));

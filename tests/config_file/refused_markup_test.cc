@@ -3,6 +3,7 @@
 // gives -1 and leaves the file byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,23 @@ TEST_F(RefusedMarkupTest, AnElementWithMoreAttributesThanTheLimit) {
 
 TEST_F(RefusedMarkupTest, AnElementAtTheAttributeLimitIsImportedAndExported) {
   EXPECT_EQ(ImportAndExport(WithAttributes(kMaxAttributesPerElement)), (std::vector<int>{0, 0}));
+}
+
+// Elements at the attribute limit, one after another: each new attribute is
+// compared with every earlier one, far past the pairs budget of a file that
+// size; a few such elements are within it (above).
+TEST_F(RefusedMarkupTest, AttributePairsPastTheBudget) {
+  std::string element = "<many";
+  for (int i = 0; i < kMaxAttributesPerElement; ++i) element += " a" + std::to_string(i) + "='v'";
+  element += "/>";
+  const std::string bytes =
+      "<quorvane_configuration>" + Repeat(element, 40) + "</quorvane_configuration>";
+  const std::uint64_t pairs = 40u * kMaxAttributesPerElement * (kMaxAttributesPerElement - 1) / 2;
+  ASSERT_GT(pairs, AttributePairBudget(bytes.size()));
+  ExpectRefused(bytes);
+  const std::string two =
+      "<quorvane_configuration>" + Repeat(element, 2) + "</quorvane_configuration>";
+  EXPECT_EQ(ImportAndExport(two), (std::vector<int>{0, 0}));
 }
 
 // Nodes 256 levels down, 3 bytes each: within the nesting limit, but far

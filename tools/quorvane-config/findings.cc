@@ -122,7 +122,7 @@ Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
     std::string text = PreparedText(bytes, &cut);
     const mavrelon::MarkupExtent extent = mavrelon::ScanMarkup(
         text.data(), text.size(), mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement,
-        mavrelon::DepthBudget(text.size()));
+        mavrelon::DepthBudget(text.size()), mavrelon::AttributePairBudget(text.size()));
     if (extent.depth > mavrelon::kMaxNestingDepth) {
       finding.message = "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) +
                         " levels: the module refuses the file before parsing it";
@@ -135,6 +135,11 @@ Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
                         std::to_string(mavrelon::DepthBudget(text.size())) +
                         ", the most for a file of its size: the module refuses the file before "
                         "parsing it";
+    } else if (extent.attribute_pairs > mavrelon::AttributePairBudget(text.size())) {
+      finding.message = "its elements' attributes make more than " +
+                        std::to_string(mavrelon::AttributePairBudget(text.size())) +
+                        " pairs for the parser to compare, the most for a file of its size: the "
+                        "module refuses the file before parsing it";
     } else if (std::optional<Finding> stop = StoppedShort(file)) {
       finding.line = stop->line;
       finding.column = stop->column;
