@@ -155,6 +155,13 @@ TEST_F(CheckTest, AFileThatDoesNotLoadSaysWhyAndWhere) {
   for (int i = 0; i < 255; ++i) deep_nodes += "<a>";
   for (int i = 0; i < 2000; ++i) deep_nodes += "<!>";
   for (int i = 0; i < 255; ++i) deep_nodes += "</a>";
+  std::string many_attributes = "<r>";
+  for (int e = 0; e < 40; ++e) {
+    many_attributes += "<e";
+    for (int i = 0; i < 256; ++i) many_attributes += " a" + std::to_string(i) + "=''";
+    many_attributes += "/>";
+  }
+  many_attributes += "</r>";
   std::string broken = ReadBytes(exported_);
   broken.erase(broken.find("</support_mapi>"), std::string("</support_mapi>").size());
   const Unloadable cases[] = {
@@ -162,6 +169,7 @@ TEST_F(CheckTest, AFileThatDoesNotLoadSaysWhyAndWhere) {
       {"short.xml", "<a>", "empty", 0},
       {"deep.xml", deep, "deeper than 256", 0},
       {"deep-nodes.xml", deep_nodes, "the depths of its nodes add up to more than", 0},
+      {"attributes.xml", many_attributes, "pairs for the parser to compare", 0},
       {"broken.xml", broken, "not well-formed XML: Error reading end tag", 49},
   };
   for (const Unloadable& c : cases) {
