@@ -65,14 +65,8 @@ bool GaveUpOnTheLast(const TiXmlDocument& document, char* text, std::size_t size
   return stop != text + size + 1;
 }
 
-// Nothing but white space after a whole byte-order mark, if there is one;
-// the zero byte is not blank.
 bool OnlyBlank(const unsigned char* bytes, std::size_t size) {
-  std::size_t i = 0;
-  if (size >= sizeof kByteOrderMark &&
-      std::memcmp(bytes, kByteOrderMark, sizeof kByteOrderMark) == 0)
-    i = sizeof kByteOrderMark;
-  return std::all_of(bytes + i, bytes + size, IsBlank);
+  return std::all_of(bytes, bytes + size, IsBlank);
 }
 
 }  // namespace
@@ -98,8 +92,12 @@ LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& ope
   if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
       std::fread(head, 1, head_size, file.get()) != head_size)
     return LoadOutcome::kUnreadable;
-  if (length <= 3) return OnlyBlank(head, head_size) ? LoadOutcome::kBlank : LoadOutcome::kTooShort;
-  const long start = std::memcmp(head, kByteOrderMark, sizeof head) == 0 ? 3 : 0;
+  const long start =
+      head_size == sizeof head && std::memcmp(head, kByteOrderMark, sizeof head) == 0 ? 3 : 0;
+  if (length <= 3)  // a mark cut short ("EF BB") is no mark, nor blank
+    return OnlyBlank(head + start, head_size - static_cast<std::size_t>(start))
+               ? LoadOutcome::kBlank
+               : LoadOutcome::kTooShort;
 
   // Not a std::string: its resize would fill the whole text with zeros
   // before the read overwrites them.
@@ -108,13 +106,15 @@ LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& ope
   if (std::fseek(file.get(), start, SEEK_SET) != 0 ||
       (size != 0 && std::fread(text.get(), 1, size, file.get()) != size))
     return LoadOutcome::kUnreadable;
-  // Told from the bytes as they are: a zero byte ends the text but is no blank.
+  // Told from the bytes after the mark as they are: a zero byte ends the text
+  // but is no blank, nor is a second mark.
   const bool blank = OnlyBlank(reinterpret_cast<const unsigned char*>(text.get()), size);
   bool cut = false;
   const std::size_t kept = NormaliseLineEnds(text.get(), size, &cut);
   std::memset(text.get() + kept, 0, kPadding);  // the terminator and the padding
 
-  if (!MarkupWithin(text.get(), kept, kMaxNestingDepth, kMaxAttributesPerElement)) return LoadOutcome::kPastMarkupLimits;
+  if (!MarkupWithin(text.get(), kept, kMaxNestingDepth, kMaxAttributesPerElement))
+    return LoadOutcome::kPastMarkupLimits;
   const char* stop = document.Parse(text.get(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document.Error()) return blank ? LoadOutcome::kBlank : LoadOutcome::kNotWellFormed;
   // Without an error, the parser gives the end, or null, when it took in

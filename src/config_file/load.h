@@ -18,7 +18,7 @@ constexpr int kMaxAttributesPerElement = 256;
 
 // Why a file did or did not load into a document.
 enum class LoadOutcome {
-  kLoadedWhole,   // the tree holds everything the file held
+  kLoadedWhole,  // the tree holds everything the file held
   // Loaded, but the tree lacks or changes part of the file: the parser
   // stopped short after the root, a zero byte cut the text, or TinyXML did
   // not keep a declaration or a reference as written (KeepsTheText).

@@ -10,8 +10,7 @@ Overwrite OverwriteRule(LoadOutcome outcome, const TiXmlDocument& document) {
       // A tree that its printed form would not give back is the file changed.
       return ReadsBackAsPrinted(document) ? Overwrite::kWithTheTree : Overwrite::kRefused;
     case LoadOutcome::kMissing:
-    case LoadOutcome::kBlank:
-      return Overwrite::kWithTheSectionAlone;
+    case LoadOutcome::kBlank: return Overwrite::kWithTheSectionAlone;
     case LoadOutcome::kLoadedPartly:  // saving the tree would drop the rest
     case LoadOutcome::kUnreadable:
     case LoadOutcome::kTooShort:
