@@ -1,5 +1,6 @@
 #include "export/overwrite_rule.h"
 
+#include "config_file/load.h"
 #include "config_file/reprint_check.h"
 
 namespace mavrelon {

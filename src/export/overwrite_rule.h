@@ -2,11 +2,11 @@
 #ifndef MAVRELON_EXPORT_OVERWRITE_RULE_H_
 #define MAVRELON_EXPORT_OVERWRITE_RULE_H_
 
-#include "config_file/load.h"
-
 class TiXmlDocument;
 
 namespace mavrelon {
+
+enum class LoadOutcome;  // config_file/load.h
 
 enum class Overwrite {
   kWithTheTree,          // the loaded tree with the section added

@@ -1,7 +1,11 @@
 #include "export/overwrite_rule.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 #include <tinyxml.h>
+
+#include "config_file/load.h"
 
 namespace mavrelon {
 namespace {
