@@ -69,14 +69,10 @@ bool OnlyBlank(const unsigned char* bytes, std::size_t size) {
   return std::all_of(bytes, bytes + size, IsBlank);
 }
 
-}  // namespace
-
-LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, const wchar_t* path) {
-  port::OpenedFile opened(path);
-  return LoadConfigFileOutcome(document, opened);
-}
-
-LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& opened) {
+// The outcome; with tell_whole false a file that loads is kLoadedWhole unless
+// it was cut or stopped short, without the costly KeepsTheText: for callers
+// that only ask whether it loaded.
+LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, bool tell_whole) {
   File file(opened.ReleaseStream());
   if (file == nullptr)
     return opened.state() == port::PathState::kMissing ? LoadOutcome::kMissing
@@ -123,9 +119,20 @@ LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& ope
   if (document.FirstChildElement() == nullptr &&
       (stopped_short || (stop == nullptr && GaveUpOnTheLast(document, text.get(), kept))))
     return LoadOutcome::kStoppedBeforeAnyElement;  // the tree would hold nothing of the file
-  return !cut && !stopped_short && KeepsTheText(document, text.get(), kept)
+  return !cut && !stopped_short && (!tell_whole || KeepsTheText(document, text.get(), kept))
              ? LoadOutcome::kLoadedWhole
              : LoadOutcome::kLoadedPartly;
+}
+
+}  // namespace
+
+LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, const wchar_t* path) {
+  port::OpenedFile opened(path);
+  return LoadConfigFileOutcome(document, opened);
+}
+
+LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& opened) {
+  return Load(document, opened, true);
 }
 
 bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole) {
@@ -134,7 +141,7 @@ bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_who
 }
 
 bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& opened, bool* read_whole) {
-  const LoadOutcome outcome = LoadConfigFileOutcome(document, opened);
+  const LoadOutcome outcome = Load(document, opened, read_whole != nullptr);
   if (read_whole != nullptr) *read_whole = outcome == LoadOutcome::kLoadedWhole;
   return outcome == LoadOutcome::kLoadedWhole || outcome == LoadOutcome::kLoadedPartly;
 }
