@@ -7,11 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "config_file/file_bytes.h"
+
 namespace mavrelon {
 namespace {
-
-// What TinyXML counts as white space: isspace in the C locale.
-bool IsWhiteSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 unsigned char Lower(unsigned char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
@@ -122,7 +121,7 @@ class Cursor {
 };
 
 std::size_t SkipWhiteSpace(const unsigned char* p, std::size_t i, std::size_t size) {
-  while (i < size && IsWhiteSpace(p[i])) ++i;
+  while (i < size && IsBlank(p[i])) ++i;
   return i;
 }
 
@@ -136,7 +135,7 @@ bool DeclarationKeptWhole(const char* text, std::size_t size, std::size_t at,
   std::size_t i = at + 5;
   // "<?xml-stylesheet", "<?xmlns": other instructions, which TinyXML takes
   // for a declaration all the same.
-  if (!IsWhiteSpace(p[i]) && p[i] != '?' && p[i] != '>') return false;
+  if (!IsBlank(p[i]) && p[i] != '?' && p[i] != '>') return false;
   *last_name = at;
   const std::pair<const char*, const char*> fields[] = {{"version", declaration.Version()},
                                                         {"encoding", declaration.Encoding()},

@@ -7,19 +7,13 @@
 #include <cstring>
 #include <memory>
 
+#include "config_file/file_bytes.h"
 #include "config_file/kept_whole.h"
 #include "config_file/markup_limits.h"
 #include "port/port.h"
 
 namespace mavrelon {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
 // Zero bytes after the terminator of the text. In a document read as UTF-8,
 // TinyXML steps over as many bytes as a lead byte announces before it looks
@@ -71,28 +65,35 @@ bool GaveUpOnTheLast(const TiXmlDocument& document, char* text, std::size_t size
   return stop != text + size + 1;
 }
 
-}  // namespace
-
-bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole) {
-  port::OpenedFile opened(path);
-  return LoadConfigFile(document, opened, read_whole);
+bool OnlyBlank(const unsigned char* bytes, std::size_t size) {
+  return std::all_of(bytes, bytes + size, IsBlank);
 }
 
-bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& opened, bool* read_whole) {
-  if (read_whole != nullptr) *read_whole = false;
+// The outcome; with tell_whole false a file that loads is kLoadedWhole unless
+// it was cut or stopped short, without the costly KeepsTheText: for callers
+// that only ask whether it loaded.
+LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, bool tell_whole) {
   File file(opened.ReleaseStream());
-  if (file == nullptr) return false;
+  if (file == nullptr)
+    return opened.state() == port::PathState::kMissing ? LoadOutcome::kMissing
+                                                       : LoadOutcome::kUnreadable;
   document.Clear();
 
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return LoadOutcome::kUnreadable;
   const long length = std::ftell(file.get());
-  if (length <= 3) return false;  // also -1: a length that cannot be told
+  if (length < 0) return LoadOutcome::kUnreadable;
 
   unsigned char head[3];
+  const std::size_t head_size = std::min(sizeof head, static_cast<std::size_t>(length));
   if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
-      std::fread(head, 1, sizeof head, file.get()) != sizeof head)
-    return false;
-  const long start = std::memcmp(head, kByteOrderMark, sizeof head) == 0 ? 3 : 0;
+      std::fread(head, 1, head_size, file.get()) != head_size)
+    return LoadOutcome::kUnreadable;
+  const long start =
+      head_size == sizeof head && std::memcmp(head, kByteOrderMark, sizeof head) == 0 ? 3 : 0;
+  if (length <= 3)  // a mark cut short ("EF BB") is no mark, nor blank
+    return OnlyBlank(head + start, head_size - static_cast<std::size_t>(start))
+               ? LoadOutcome::kBlank
+               : LoadOutcome::kTooShort;
 
   // Not a std::string: its resize would fill the whole text with zeros
   // before the read overwrites them.
@@ -100,25 +101,50 @@ bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& opened, bool* rea
   std::unique_ptr<char[]> text(new char[size + kPadding]);
   if (std::fseek(file.get(), start, SEEK_SET) != 0 ||
       (size != 0 && std::fread(text.get(), 1, size, file.get()) != size))
-    return false;
+    return LoadOutcome::kUnreadable;
+  // Told from the bytes after the mark as they are: a zero byte ends the text
+  // but is no blank, nor is a second mark.
+  const bool blank = OnlyBlank(reinterpret_cast<const unsigned char*>(text.get()), size);
   bool cut = false;
   const std::size_t kept = NormaliseLineEnds(text.get(), size, &cut);
   std::memset(text.get() + kept, 0, kPadding);  // the terminator and the padding
 
   if (!MarkupWithin(text.get(), kept, kMaxNestingDepth, kMaxAttributesPerElement, DepthBudget(kept),
                     AttributePairBudget(kept)))
-    return false;
+    return LoadOutcome::kPastMarkupLimits;
   const char* stop = document.Parse(text.get(), nullptr, TIXML_ENCODING_UNKNOWN);
-  if (document.Error()) return false;
+  if (document.Error()) return blank ? LoadOutcome::kBlank : LoadOutcome::kNotWellFormed;
   // Without an error, the parser gives the end, or null, when it took in
   // everything; it gives null too when it gave up on a declaration.
   const bool stopped_short = stop != nullptr && *stop != '\0';
   if (document.FirstChildElement() == nullptr &&
       (stopped_short || (stop == nullptr && GaveUpOnTheLast(document, text.get(), kept))))
-    return false;  // nothing but what came before the place it could not read on from
-  if (read_whole != nullptr)
-    *read_whole = !cut && !stopped_short && KeepsTheText(document, text.get(), kept);
-  return true;
+    return LoadOutcome::kStoppedBeforeAnyElement;  // the tree would hold nothing of the file
+  return !cut && !stopped_short && (!tell_whole || KeepsTheText(document, text.get(), kept))
+             ? LoadOutcome::kLoadedWhole
+             : LoadOutcome::kLoadedPartly;
+}
+
+}  // namespace
+
+LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, const wchar_t* path) {
+  port::OpenedFile opened(path);
+  return LoadConfigFileOutcome(document, opened);
+}
+
+LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& opened) {
+  return Load(document, opened, true);
+}
+
+bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole) {
+  port::OpenedFile opened(path);
+  return LoadConfigFile(document, opened, read_whole);
+}
+
+bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& opened, bool* read_whole) {
+  const LoadOutcome outcome = Load(document, opened, read_whole != nullptr);
+  if (read_whole != nullptr) *read_whole = outcome == LoadOutcome::kLoadedWhole;
+  return outcome == LoadOutcome::kLoadedWhole || outcome == LoadOutcome::kLoadedPartly;
 }
 
 }  // namespace mavrelon

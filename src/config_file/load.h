@@ -37,6 +37,34 @@ constexpr std::uint64_t AttributePairBudget(std::size_t length) {
   return kAttributePairBudgetPerByte * length + kAttributePairBudgetAllowance;
 }
 
+// Why a file did or did not load into a document.
+enum class LoadOutcome {
+  kLoadedWhole,  // the tree holds everything the file held
+  // Loaded, but the tree lacks or changes part of the file: the parser
+  // stopped short after the root, a zero byte cut the text, or TinyXML did
+  // not keep a declaration or a reference as written (KeepsTheText).
+  kLoadedPartly,
+  kMissing,  // nothing at the path
+  // Nothing but a byte-order mark and white space as TinyXML counts it in the
+  // C locale (blank, tab, LF, VT, FF, CR); the empty file too.
+  kBlank,
+  kUnreadable,  // cannot be reached, opened or read, or not a regular file
+  kTooShort,    // 3 bytes or fewer, and not blank
+  kPastMarkupLimits,
+  kNotWellFormed,
+  // The parser stopped short of the end without an error before it read any
+  // element (at the "]>" that ends a DOCTYPE's internal subset, at a
+  // declaration that it gave up on).
+  kStoppedBeforeAnyElement,
+};
+
+// Fills document from the file, whose stream it reads and closes, and tells
+// how that went; the rules of LoadConfigFile below, which loads exactly on
+// kLoadedWhole and kLoadedPartly.
+LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& file);
+// The same from the file at path, opened by exactly that path.
+LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, const wchar_t* path);
+
 // Fills document from the file at path (opened by exactly that path) and
 // gives true when it was read and parsed without error. Every node that the
 // document held is removed first, once the file is open. A file of 3 bytes or

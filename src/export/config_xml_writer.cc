@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "config_file/load.h"
-#include "config_file/reprint_check.h"
 #include "config_file/save.h"
 #include "config_file/section_tags.h"
 #include "text/convert.h"
@@ -16,13 +15,10 @@ ConfigXmlWriter::~ConfigXmlWriter() {
 }
 
 void ConfigXmlWriter::Load(const wchar_t* path) {
-  // A tree that holds only part of the file counts as not loaded: saving it
-  // would replace the file by that part. So does one that its printed form
-  // would not give back.
-  bool whole = false;
   loaded_path_ = path != nullptr ? path : L"";
   loaded_file_ = port::OpenedFile(path);
-  loaded = LoadConfigFile(document, loaded_file_, &whole) && whole && ReadsBackAsPrinted(document);
+  overwrite_ = OverwriteRule(LoadConfigFileOutcome(document, loaded_file_), document);
+  loaded = overwrite_ == Overwrite::kWithTheTree;
 }
 
 void ConfigXmlWriter::OpenElement(const wchar_t* name) {

@@ -9,6 +9,7 @@
 
 #include <tinyxml.h>
 
+#include "export/overwrite_rule.h"
 #include "port/port.h"
 
 namespace mavrelon {
@@ -34,11 +35,10 @@ class ConfigXmlWriter {
   ConfigXmlWriter& operator=(const ConfigXmlWriter&) = delete;
   ~ConfigXmlWriter();
 
-  // Fills document from the file at path; IsLoaded() tells whether it
-  // loaded, and whole: a tree that the parser stopped short of the end of the
-  // file counts as not loaded, as does one that a reload of its printed form
-  // would not give back (ReadsBackAsPrinted). A failed load leaves what the
-  // loader left (nothing, or what the parser read before it stopped).
+  // Fills document from the file at path and asks OverwriteRule what a save
+  // may write over it; IsLoaded() tells whether the tree is kept. A tree that
+  // is not kept stays as the loader left it (nothing, or what the parser read
+  // before it stopped).
   void Load(const wchar_t* path);
 
   void OpenElement(const wchar_t* name);
@@ -59,12 +59,14 @@ class ConfigXmlWriter {
   bool Save(const wchar_t* path) const;
 
   bool IsLoaded() const { return loaded; }
+  Overwrite OverwriteAllowed() const { return overwrite_; }
   const TiXmlDocument& Document() const { return document; }
   std::size_t OpenCount() const { return openElements.size(); }
 
  private:
   TiXmlDocument document;
-  bool loaded = false;
+  bool loaded = false;  // exactly when the rule keeps the tree
+  Overwrite overwrite_ = Overwrite::kRefused;
   std::wstring loaded_path_;
   port::OpenedFile loaded_file_;
   std::vector<TiXmlElement*> openElements;

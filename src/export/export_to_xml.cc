@@ -3,12 +3,10 @@
 
 #include <cstdint>
 
-#include "config_file/content_probe.h"
 #include "config_file/section_tags.h"
 #include "export/config_xml_writer.h"
 #include "host/host.h"
 #include "mavrelon.h"
-#include "port/port.h"
 #include "text/format.h"
 
 namespace mavrelon {
@@ -17,17 +15,6 @@ namespace {
 constexpr int kSaved = 0;
 constexpr int kNotSaved = -1;
 
-// After a failed load, saving would replace the file with the section alone
-// (and what the parser read before it stopped). That is harmless only where
-// nothing is there, or nothing but a byte-order mark and white space.
-bool MayReplaceUnloaded(const wchar_t* path) {
-  switch (port::StatPath(path)) {
-    case port::PathState::kMissing: return true;
-    case port::PathState::kFile: return HoldsOnlyBlank(path);
-    default: return false;
-  }
-}
-
 int Export(const wchar_t* path) {
   host::SettingsRecord settings;
   // The host could not give the settings: nothing to write, and not an error.
@@ -35,7 +22,7 @@ int Export(const wchar_t* path) {
 
   ConfigXmlWriter writer;
   writer.Load(path);
-  if (!writer.IsLoaded() && !MayReplaceUnloaded(path)) return kNotSaved;
+  if (writer.OverwriteAllowed() == Overwrite::kRefused) return kNotSaved;
 
   const host::SettingsValues& record = settings.record();
   writer.OpenElement(tags::kSection);

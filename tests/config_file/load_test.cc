@@ -253,3 +253,67 @@ TEST_F(LoadConfigFileTest, AFileWhoseParseStoppedBeforeAnyElementDoesNotLoad) {
 
 }  // namespace
 }  // namespace mavrelon
+
+namespace mavrelon {
+namespace {
+
+struct OutcomeCase {
+  const char* what;
+  std::string bytes;
+  LoadOutcome outcome;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.what; }
+
+class Outcome : public LoadConfigFileTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(Outcome, SaysWhyTheFileDidOrDidNotLoad) {
+  TiXmlDocument document;
+  WriteBytes(dir_ / "config.xml", GetParam().bytes);
+  const std::wstring path = WidePath(dir_ / "config.xml");
+  EXPECT_EQ(LoadConfigFileOutcome(document, path.c_str()), GetParam().outcome);
+  // The boolean load agrees with it.
+  const LoadOutcome outcome = GetParam().outcome;
+  bool read_whole = false;
+  EXPECT_EQ(LoadConfigFile(document, path.c_str(), &read_whole),
+            outcome == LoadOutcome::kLoadedWhole || outcome == LoadOutcome::kLoadedPartly);
+  EXPECT_EQ(read_whole, outcome == LoadOutcome::kLoadedWhole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Outcome,
+    ::testing::Values(
+        OutcomeCase{"Whole", "<a/>", LoadOutcome::kLoadedWhole},
+        OutcomeCase{"WholeWithAMark", "\xEF\xBB\xBF<a/>", LoadOutcome::kLoadedWhole},
+        OutcomeCase{"TextAfterTheRoot", "<r/>trailing text", LoadOutcome::kLoadedPartly},
+        OutcomeCase{"CutByAZeroByte", std::string("<r/>\0<s/>", 9), LoadOutcome::kLoadedPartly},
+        OutcomeCase{"ReferenceNotKept", UTF8_DECLARATION "<r>&#0;</r>", LoadOutcome::kLoadedPartly},
+        OutcomeCase{"Empty", "", LoadOutcome::kBlank},
+        OutcomeCase{"OneBlank", " ", LoadOutcome::kBlank},
+        OutcomeCase{"AMarkAlone", "\xEF\xBB\xBF", LoadOutcome::kBlank},
+        OutcomeCase{"EveryBlank", "\xEF\xBB\xBF \t\r\n\v\f", LoadOutcome::kBlank},
+        OutcomeCase{"BlankLines", "\n\n\n\n\n", LoadOutcome::kBlank},
+        OutcomeCase{"HalfAMark", "\xEF\xBB", LoadOutcome::kTooShort},
+        OutcomeCase{"ThreeLetters", "abc", LoadOutcome::kTooShort},
+        OutcomeCase{"ZeroBytesAreNoBlank", std::string("  \0\0", 4), LoadOutcome::kNotWellFormed},
+        OutcomeCase{"AMarkAfterTheMark", "\xEF\xBB\xBF\xEF\xBB\xBF  ", LoadOutcome::kNotWellFormed},
+        OutcomeCase{"Unclosed", "<a><b></a>", LoadOutcome::kNotWellFormed},
+        OutcomeCase{"TooDeep", Nested(kMaxNestingDepth + 1), LoadOutcome::kPastMarkupLimits},
+        OutcomeCase{"StoppedAtTheInternalSubset", "<!DOCTYPE r [<!ELEMENT r ANY>]><r/>",
+                    LoadOutcome::kStoppedBeforeAnyElement},
+        OutcomeCase{"GaveUpOnTheFirstDeclaration",
+                    "<?xml version=\"1.0\" encoding=UTF-8\"?>\n<quorvane_configuration/>\n",
+                    LoadOutcome::kStoppedBeforeAnyElement}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(LoadConfigFileTest, OutcomesOfWhatIsNoFile) {
+  TiXmlDocument document;
+  EXPECT_EQ(LoadConfigFileOutcome(document, WidePath(dir_ / "missing.xml").c_str()),
+            LoadOutcome::kMissing);
+  EXPECT_EQ(LoadConfigFileOutcome(document, WidePath(dir_.path()).c_str()),
+            LoadOutcome::kUnreadable);
+  EXPECT_EQ(LoadConfigFileOutcome(document, nullptr), LoadOutcome::kUnreadable);
+}
+
+}  // namespace
+}  // namespace mavrelon

@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "commands.h"
-#include "config_file/content_probe.h"
 #include "config_file/load.h"
 #include "config_file/save.h"
 #include "input_file.h"
@@ -40,13 +39,14 @@ bool RemoveSections(const fs::path& path, const std::string& shown, int* removed
   *removed = 0;
   std::wstring wide = ToWide(path.u8string());
   TiXmlDocument document;
-  bool whole = false;
-  if (!mavrelon::LoadConfigFile(document, wide.c_str(), &whole)) {
-    if (mavrelon::HoldsOnlyBlank(wide.c_str())) return true;
+  const mavrelon::LoadOutcome outcome = mavrelon::LoadConfigFileOutcome(document, wide.c_str());
+  if (outcome == mavrelon::LoadOutcome::kBlank) return true;
+  if (outcome != mavrelon::LoadOutcome::kLoadedWhole &&
+      outcome != mavrelon::LoadOutcome::kLoadedPartly) {
     Error("cannot load " + shown + " (check " + shown + " says why); it is unchanged");
     return false;
   }
-  if (!whole) {
+  if (outcome == mavrelon::LoadOutcome::kLoadedPartly) {
     Error("the parser stops short of the end of " + shown +
           ", so saving it would drop the rest; it is unchanged");
     return false;

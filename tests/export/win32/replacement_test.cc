@@ -23,7 +23,9 @@ using mavrelon::port::PathState;
 using mavrelon::port::Replacement;
 
 // Runs call on a thread of its own: a call that hangs fails the test instead
-// of stopping the run (the thread is left to the end of the process).
+// of stopping the run (the thread is left to the end of the process). The
+// limit is generous: under Wine on a loaded machine a first import can take
+// seconds, and a hang is forever.
 template <typename Call>
 bool FinishesWithin(std::chrono::seconds limit, Call call, int* result) {
   auto done = std::make_shared<std::promise<int>>();
@@ -45,11 +47,11 @@ TEST_F(WideFileTest, DeviceNamesAreNeitherImportedNorExported) {
     EXPECT_EQ(Replacement::Create(path.c_str()), nullptr);
     int result = 0;
     ASSERT_TRUE(FinishesWithin(
-        std::chrono::seconds(20), [path] { return ImportFromXml(path.c_str()); }, &result))
+        std::chrono::seconds(120), [path] { return ImportFromXml(path.c_str()); }, &result))
         << "the import hung";
     EXPECT_EQ(result, 2);
     ASSERT_TRUE(FinishesWithin(
-        std::chrono::seconds(20), [path] { return ExportToXml(path.c_str()); }, &result))
+        std::chrono::seconds(120), [path] { return ExportToXml(path.c_str()); }, &result))
         << "the export hung";
     EXPECT_EQ(result, -1);
   }
