@@ -1,5 +1,7 @@
 // check and the findings of import --dry-run: what the module would read
 // otherwise than a person reads it, each with its line.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -190,6 +192,13 @@ TEST_F(CheckTest, AFileThatDoesNotLoadSaysWhyAndWhere) {
   ToolRun folder = Run({"check", dir_.path().string()});
   EXPECT_EQ(folder.status, 2);
   EXPECT_THAT(folder.out, HasSubstr("folder"));
+  // Told from what the loader saw, without opening it: a pipe would wait
+  // for a writer forever.
+  const fs::path pipe = dir_.path() / "pipe.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ToolRun piped = Run({"check", pipe.string()});
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_THAT(piped.out, HasSubstr("not a regular file"));
 }
 
 TEST_F(CheckTest, AParserThatStopsShortIsReportedWhereItStopped) {

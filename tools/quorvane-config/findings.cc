@@ -98,57 +98,83 @@ std::optional<Finding> StoppedShort(const std::string& file) {
   return finding;
 }
 
-Finding NotLoaded(const std::string& file, const TiXmlDocument& document) {
+// Why the module refuses the markup of file, which it refused before parsing.
+std::string PastMarkupLimits(const std::string& file) {
+  std::string bytes;
+  if (!ReadBytes(file, &bytes)) return "the file cannot be read";
+  bool cut = false;
+  const std::string text = PreparedText(bytes, &cut);
+  const mavrelon::MarkupExtent extent = mavrelon::ScanMarkup(
+      text.data(), text.size(), mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement,
+      mavrelon::DepthBudget(text.size()), mavrelon::AttributePairBudget(text.size()));
+  const char* const refused = ": the module refuses the file before parsing it";
+  if (extent.depth > mavrelon::kMaxNestingDepth)
+    return "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) + " levels" +
+           refused;
+  if (extent.attributes > mavrelon::kMaxAttributesPerElement)
+    return "an element carries more than " + std::to_string(mavrelon::kMaxAttributesPerElement) +
+           " attributes" + refused;
+  if (extent.depth_sum > mavrelon::DepthBudget(text.size()))
+    return "the depths of its nodes add up to more than " +
+           std::to_string(mavrelon::DepthBudget(text.size())) +
+           ", the most for a file of its size" + refused;
+  return "its elements' attributes make more than " +
+         std::to_string(mavrelon::AttributePairBudget(text.size())) +
+         " pairs for the parser to compare, the most for a file of its size" + refused;
+}
+
+// Says why, as the loader's outcome tells it, with what the system and the
+// parser add; nothing here opens anything but a regular file.
+Finding NotLoaded(const std::string& file, mavrelon::LoadOutcome outcome,
+                  const TiXmlDocument& document) {
+  using mavrelon::LoadOutcome;
   Finding finding;
   finding.kind = "not_loaded";
-  std::error_code code;
-  fs::file_status status = fs::status(fs::u8path(file), code);
-  std::string bytes;
-  if (status.type() == fs::file_type::not_found) {
-    finding.message = "the file does not exist";
-  } else if (status.type() == fs::file_type::directory) {
-    finding.message = "this is a folder, not a file";
-  } else if (errno = 0; !ReadBytes(file, &bytes)) {
-    finding.message = std::string("the file cannot be read: ") +
-                      (errno != 0 ? std::strerror(errno) : "it cannot be opened");
-  } else if (bytes.size() <= 3) {
-    finding.message = "the file is empty: the module needs more than 3 bytes";
-  } else if (document.Error()) {
-    finding.line = document.ErrorRow();
-    finding.column = document.ErrorCol();
-    finding.message = std::string("not well-formed XML: ") + document.ErrorDesc();
-  } else {
-    bool cut = false;
-    std::string text = PreparedText(bytes, &cut);
-    const mavrelon::MarkupExtent extent = mavrelon::ScanMarkup(
-        text.data(), text.size(), mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement,
-        mavrelon::DepthBudget(text.size()), mavrelon::AttributePairBudget(text.size()));
-    if (extent.depth > mavrelon::kMaxNestingDepth) {
-      finding.message = "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) +
-                        " levels: the module refuses the file before parsing it";
-    } else if (extent.attributes > mavrelon::kMaxAttributesPerElement) {
-      finding.message = "an element carries more than " +
-                        std::to_string(mavrelon::kMaxAttributesPerElement) +
-                        " attributes: the module refuses the file before parsing it";
-    } else if (extent.depth_sum > mavrelon::DepthBudget(text.size())) {
-      finding.message = "the depths of its nodes add up to more than " +
-                        std::to_string(mavrelon::DepthBudget(text.size())) +
-                        ", the most for a file of its size: the module refuses the file before "
-                        "parsing it";
-    } else if (extent.attribute_pairs > mavrelon::AttributePairBudget(text.size())) {
-      finding.message = "its elements' attributes make more than " +
-                        std::to_string(mavrelon::AttributePairBudget(text.size())) +
-                        " pairs for the parser to compare, the most for a file of its size: the "
-                        "module refuses the file before parsing it";
-    } else if (std::optional<Finding> stop = StoppedShort(file)) {
-      finding.line = stop->line;
-      finding.column = stop->column;
+  switch (outcome) {
+    case LoadOutcome::kMissing: finding.message = "the file does not exist"; break;
+    case LoadOutcome::kUnreadable: {
+      std::error_code code;
+      const fs::file_type type = fs::status(fs::u8path(file), code).type();
+      std::string bytes;
+      if (type == fs::file_type::directory) {
+        finding.message = "this is a folder, not a file";
+      } else if (type != fs::file_type::regular) {
+        finding.message = "this is not a regular file (a pipe, a device or a socket)";
+      } else if (errno = 0; !ReadBytes(file, &bytes)) {
+        finding.message = std::string("the file cannot be read: ") +
+                          (errno != 0 ? std::strerror(errno) : "it cannot be opened");
+      } else {
+        finding.message = "the file cannot be read";
+      }
+      break;
+    }
+    case LoadOutcome::kTooShort:
+      finding.message = "the file is empty: the module needs more than 3 bytes";
+      break;
+    case LoadOutcome::kBlank:
+    case LoadOutcome::kNotWellFormed: {
+      std::error_code code;
+      if (fs::file_size(fs::u8path(file), code) > 3 && document.Error()) {
+        finding.line = document.ErrorRow();
+        finding.column = document.ErrorCol();
+        finding.message = std::string("not well-formed XML: ") + document.ErrorDesc();
+      } else {
+        finding.message = "the file is empty: the module needs more than 3 bytes";
+      }
+      break;
+    }
+    case LoadOutcome::kPastMarkupLimits: finding.message = PastMarkupLimits(file); break;
+    case LoadOutcome::kStoppedBeforeAnyElement:
+      if (std::optional<Finding> stop = StoppedShort(file)) {
+        finding.line = stop->line;
+        finding.column = stop->column;
+      }
       finding.message =
           "the parser stopped here, before any element, without an error (a DOCTYPE's internal "
           "subset, or a declaration that TinyXML gave up on)";
-    } else {
-      finding.message = "the file cannot be read whole";
-    }
+      break;
+    case LoadOutcome::kLoadedWhole:
+    case LoadOutcome::kLoadedPartly: finding.message = "the file cannot be read whole"; break;
   }
   finding.message += "; the module cannot load it (an import gives 2 and changes nothing)";
   return finding;
@@ -517,9 +543,11 @@ class Walker {
 FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) {
   FileCheck check;
   TiXmlDocument document;
-  bool whole = false;
-  if (!mavrelon::LoadConfigFile(document, ToWide(file).c_str(), &whole)) {
-    check.findings.push_back(NotLoaded(file, document));
+  const mavrelon::LoadOutcome outcome =
+      mavrelon::LoadConfigFileOutcome(document, ToWide(file).c_str());
+  const bool whole = outcome == mavrelon::LoadOutcome::kLoadedWhole;
+  if (!whole && outcome != mavrelon::LoadOutcome::kLoadedPartly) {
+    check.findings.push_back(NotLoaded(file, outcome, document));
     return check;
   }
   check.loaded = true;
