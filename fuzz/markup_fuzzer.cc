@@ -19,6 +19,7 @@
 
 #include "config_file/markup_limits.h"
 #include "fuzz_support.h"
+#include "tree_extent.h"
 
 namespace {
 
@@ -45,27 +46,6 @@ std::string LoaderText(const std::uint8_t* data, std::size_t size) {
   return text;
 }
 
-MarkupExtent TreeExtent(const TiXmlDocument& document) {
-  MarkupExtent extent;
-  std::vector<std::pair<const TiXmlNode*, int>> open = {{&document, 0}};
-  while (!open.empty()) {
-    const auto [node, depth] = open.back();
-    open.pop_back();
-    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-      extent.depth_sum += static_cast<std::uint64_t>(depth) + 1;
-      const TiXmlElement* e = child->ToElement();
-      if (e == nullptr) continue;
-      int attributes = 0;
-      for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
-        extent.attribute_pairs += static_cast<std::uint64_t>(attributes++);
-      extent.depth = std::max(extent.depth, depth + 1);
-      extent.attributes = std::max(extent.attributes, attributes);
-      open.emplace_back(e, depth + 1);
-    }
-  }
-  return extent;
-}
-
 std::vector<const char*>& Locales() {
   static std::vector<const char*> locales = {"C"};
   return locales;
@@ -90,7 +70,7 @@ void Check(const std::string& text) {
   const std::string padded = text + std::string(4, '\0');
   TiXmlDocument document;
   document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-  const MarkupExtent built = TreeExtent(document);
+  const MarkupExtent built = fuzz::TreeExtent(document);
 
   FUZZ_CHECK_MSG(scanned.depth >= built.depth, Detail(scanned, built));
   FUZZ_CHECK_MSG(scanned.attributes >= built.attributes, Detail(scanned, built));

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tree_extent.h"
+
 namespace mavrelon {
 namespace {
 
@@ -21,23 +23,7 @@ MarkupExtent Built(const std::string& text) {
   TiXmlDocument document;
   const std::string padded = text + std::string(4, '\0');
   document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-  MarkupExtent extent;
-  std::vector<std::pair<const TiXmlNode*, int>> open = {{&document, 0}};
-  while (!open.empty()) {
-    const auto [node, depth] = open.back();
-    open.pop_back();
-    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-      extent.depth_sum += static_cast<std::uint64_t>(depth) + 1;
-      const TiXmlElement* e = child->ToElement();
-      if (e == nullptr) continue;
-      int attributes = 0;
-      for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++attributes;
-      extent.depth = std::max(extent.depth, depth + 1);
-      extent.attributes = std::max(extent.attributes, attributes);
-      open.emplace_back(e, depth + 1);
-    }
-  }
-  return extent;
+  return fuzz::TreeExtent(document);
 }
 
 std::string Repeat(const std::string& piece, int times) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include "child_process.h"
 #include "config_file/load.h"
 #include "config_file/save.h"
 #include "fake_host.h"
@@ -54,18 +55,6 @@ TiXmlDocument Small() {
   TiXmlDocument document;
   document.Parse("<r><a>1</a></r>");
   return document;
-}
-
-// Runs body in a child process and gives its exit status: for limits that
-// must not reach the test runner.
-int InChild(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class SavePosix : public ::testing::Test {
@@ -183,7 +172,7 @@ TEST_F(SavePosix, APipeIsNeitherImportedNorExported) {
   const fs::path pipe = dir_ / "pipe.xml";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::wstring path = ts::WidePath(pipe);
-  const int status = InChild([&] {
+  const int status = ts::InChild([&] {
     ::alarm(10);  // a hang becomes SIGALRM
     if (ImportFromXml(path.c_str()) != 2) return 1;
     if (ExportToXml(path.c_str()) != -1) return 2;
@@ -290,7 +279,7 @@ TEST_F(SavePosix, AFolderWithoutWritePermissionFails) {
 // A write that the file-size limit stops part-way, with SIGXFSZ ignored so
 // that the write reports EFBIG instead of killing the process.
 int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
-  return InChild([&] {
+  return ts::InChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = {limit, limit};
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 90;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "files.h"
 #include "port/port.h"
 #include "port/posix/opened_file.h"
@@ -49,18 +50,6 @@ mode_t ModeOf(const fs::path& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) throw std::runtime_error("stat " + path.string());
   return info.st_mode & 07777;
-}
-
-// Runs body in a child process and gives its exit status (128 + signal when
-// it was killed).
-int InChild(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 struct Kind {
@@ -178,7 +167,7 @@ TEST_P(Made, AnOrdinaryUserKeepsTheGroup) {
   ts::WriteBytes(target_, "old");
   ASSERT_EQ(::chown(target_.c_str(), 0, kSharedGroup), 0);
   ASSERT_EQ(::chmod(target_.c_str(), 0664), 0);
-  const int status = InChild([&] {
+  const int status = ts::InChild([&] {
     const gid_t groups[] = {kSharedGroup};
     if (::setgroups(1, groups) != 0 || ::setgid(kOwnGroup) != 0 || ::setuid(kUser) != 0) return 90;
     return Replace(target_, "new") ? 0 : 1;
@@ -201,7 +190,7 @@ TEST_P(Made, ATargetMadeReadOnlyBeforeTheCommitIsLeftAlone) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
   ts::WriteBytes(target_, "old");
   ASSERT_EQ(::chown(target_.c_str(), kUser, kUser), 0);
-  const int status = InChild([&] {
+  const int status = ts::InChild([&] {
     if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) return 90;
     auto replacement = Create(target_);
     if (!replacement) return 2;
@@ -233,7 +222,7 @@ TEST(Crash, WhileWritingLeavesNothingWhereUnnamedFilesExist) {
   ts::TempDir dir;
   const fs::path target = dir / "host.xml";
   ts::WriteBytes(target, "old");
-  const int status = InChild([&] {
+  const int status = ts::InChild([&] {
     auto replacement = Replacement::Create(ts::WidePath(target).c_str());
     if (!replacement) return 1;
     std::fputs("half", replacement->stream());
@@ -253,7 +242,7 @@ TEST(NotARegularFile, APipeIsRefusedWithoutWaiting) {
   const fs::path pipe = dir / "pipe.xml";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::wstring path = ts::WidePath(pipe);
-  const int status = InChild([&] {
+  const int status = ts::InChild([&] {
     ::alarm(10);  // a hang becomes SIGALRM
     if (OpenForReading(path.c_str()) != nullptr) return 1;
     if (OpenedFile(path.c_str()).state() != PathState::kOther) return 2;

@@ -2,7 +2,6 @@
 // replacement, and are read without waiting on anything but a regular file.
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "files.h"
 #include "tarnexa/platform.h"
 #include "temp_dir.h"
@@ -26,20 +26,14 @@ TEST(StoreFiles, APipeIsNeitherReadNorReplacedAndNothingWaits) {
   ts::TempDir dir;
   const fs::path pipe = dir / "settings.json";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const int status = ts::InChild([&] {
     ::alarm(10);  // a hang becomes SIGALRM
     std::string content;
-    if (ReadWholeFile(pipe.wstring(), &content) != ReadResult::kFailed) ::_exit(1);
-    if (ReplaceWholeFile(pipe.wstring(), "{}\n")) ::_exit(2);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << (WIFSIGNALED(status) ? "it hung" : "1: read, 2: replaced");
+    if (ReadWholeFile(pipe.wstring(), &content) != ReadResult::kFailed) return 1;
+    if (ReplaceWholeFile(pipe.wstring(), "{}\n")) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << (status > 128 ? "it hung" : "1: read, 2: replaced");
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
