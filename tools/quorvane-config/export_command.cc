@@ -1,12 +1,11 @@
 // export: the module's ExportToXml, and where in the file the section went.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <tinyxml.h>
 
 #include "commands.h"
+#include "file_bytes.h"
 #include "json_output.h"
 #include "report.h"
 #include "store.h"
@@ -22,8 +21,8 @@ const char kSection[] = "wan_optimization";
 // module appends under the first top-level element, or, without one, at the
 // top level, where an import does not apply it.
 std::string WhereTheSectionWent(const std::string& file) {
-  std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  ReadFileBytes(file, &text);  // nothing read: the parse below says so
   TiXmlDocument document;
   document.Parse(text.c_str());
   TiXmlElement* root = document.RootElement();

@@ -5,15 +5,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <system_error>
 
 #include "commands.h"
 #include "config_file/load.h"
 #include "config_file/save.h"
+#include "file_bytes.h"
 #include "input_file.h"
 #include "json_output.h"
 #include "report.h"
@@ -144,8 +143,8 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     }
     int status = ExportInto(*module, work, into.empty() ? "the export" : into, replace);
     if (status != kSuccess) return status;
-    std::ifstream in(work, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    ReadFileBytes(work.u8string(), &text);
     if (JsonOutput()) {
       JsonReport()["document"] = text;
     } else {

@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "config_file/load.h"
 #include "config_file/markup_limits.h"
+#include "file_bytes.h"
 #include "text.h"
 
 namespace quorvane_config {
@@ -66,17 +65,10 @@ void LineAndColumn(const std::string& text, std::size_t offset, int* line, int* 
   *column = 1 + static_cast<int>(newline == std::string::npos ? offset : offset - newline - 1);
 }
 
-bool ReadBytes(const std::string& file, std::string* bytes) {
-  std::ifstream in(fs::u8path(file), std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // Where the parser stopped without an error, short of the end of the text.
 std::optional<Finding> StoppedShort(const std::string& file) {
   std::string bytes;
-  if (!ReadBytes(file, &bytes)) return std::nullopt;
+  if (!ReadFileBytes(file, &bytes)) return std::nullopt;
   bool cut = false;
   std::string text = PreparedText(bytes, &cut);
   Finding finding;
@@ -101,7 +93,7 @@ std::optional<Finding> StoppedShort(const std::string& file) {
 // Why the module refuses the markup of file, which it refused before parsing.
 std::string PastMarkupLimits(const std::string& file) {
   std::string bytes;
-  if (!ReadBytes(file, &bytes)) return "the file cannot be read";
+  if (!ReadFileBytes(file, &bytes)) return "the file cannot be read";
   bool cut = false;
   const std::string text = PreparedText(bytes, &cut);
   const mavrelon::MarkupExtent extent = mavrelon::ScanMarkup(
@@ -140,7 +132,7 @@ Finding NotLoaded(const std::string& file, mavrelon::LoadOutcome outcome,
         finding.message = "this is a folder, not a file";
       } else if (type != fs::file_type::regular) {
         finding.message = "this is not a regular file (a pipe, a device or a socket)";
-      } else if (errno = 0; !ReadBytes(file, &bytes)) {
+      } else if (errno = 0; !ReadFileBytes(file, &bytes)) {
         finding.message = std::string("the file cannot be read: ") +
                           (errno != 0 ? std::strerror(errno) : "it cannot be opened");
       } else {

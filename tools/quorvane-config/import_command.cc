@@ -1,8 +1,6 @@
 // import and temp-import: the module's import entry points, with the log
 // lines that the import wrote and a summary.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "commands.h"
 #include "environment.h"
+#include "file_bytes.h"
 #include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
@@ -25,14 +24,6 @@ namespace {
 
 const wchar_t kLogIdentity[] = L"QV_CONFIGD";
 const wchar_t kTempImport[] = L"mxq_temp_import";
-
-// False when there is no such file or it cannot be read.
-bool ReadFileBytes(const std::string& path, std::string* bytes) {
-  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 // A commit changes the store only when the scratch copy differs from it; only
 // then is the store kept for undo.

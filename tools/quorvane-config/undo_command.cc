@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <system_error>
 
 #include "commands.h"
 #include "environment.h"
+#include "file_bytes.h"
 #include "input_file.h"
 #include "json_output.h"
 #include "platform.h"
@@ -30,9 +30,8 @@ std::optional<std::string> ReadIfThere(const fs::path& path, bool* failed) {
   *failed = false;
   std::error_code code;
   if (!fs::exists(fs::symlink_status(path, code))) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  *failed = !in.good() && !in.eof();
+  std::string bytes;
+  *failed = !ReadFileBytes(path.u8string(), &bytes);
   return bytes;
 }
 
