@@ -5,8 +5,10 @@
 # The module keeps its file name, libmavrelon.so, and needs the host library
 # by its plain name, libtarnexa.so (no SONAME version): hosts load the module
 # by path and supply a tarnexa of their own. On POSIX it is a plugin in
-# LIBDIR/mavrelon; on Windows mavrelon.dll sits in BINDIR beside tarnexa.dll,
-# where a host and quorvane-config.exe look for it.
+# LIBDIR/mavrelon whose RUNPATH names LIBDIR, so that a host which loads it
+# without having loaded tarnexa gets the one installed beside it; on Windows
+# mavrelon.dll sits in BINDIR beside tarnexa.dll, where a host and
+# quorvane-config.exe look for it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -43,6 +45,13 @@ install(TARGETS tarnexa
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host
   LIBRARY DESTINATION ${MAVRELON_INSTALL_HOSTDIR} COMPONENT host
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+if(NOT WIN32)
+  # A RUNPATH, not an RPATH: a tarnexa that the host has loaded already, or one
+  # that LD_LIBRARY_PATH names, still comes first.
+  file(RELATIVE_PATH _module_to_host /${MAVRELON_INSTALL_MODULEDIR} /${MAVRELON_INSTALL_HOSTDIR})
+  set_target_properties(mavrelon PROPERTIES INSTALL_RPATH "$ORIGIN/${_module_to_host}")
+  target_link_options(mavrelon PRIVATE LINKER:--enable-new-dtags)
+endif()
 install(TARGETS mavrelon
   RUNTIME DESTINATION ${MAVRELON_INSTALL_MODULEDIR} COMPONENT runtime
   LIBRARY DESTINATION ${MAVRELON_INSTALL_MODULEDIR} COMPONENT runtime
