@@ -80,7 +80,9 @@ source "$1" && source "$2" || exit 1
 compopt() { printf "compopt"; printf " %s" "$@"; printf "\n"; } >>"$HOME/.compopt"
 line=$3 quoted=""
 if [[ $line == *"'"* ]]; then quoted="'${line#*"'"}" line=${line%%"'"*}; fi
-read -ra COMP_WORDS <<<"${line//=/ = }"
+COMP_WORDBREAKS=${WORDBREAKS-$COMP_WORDBREAKS}
+if [[ $COMP_WORDBREAKS == *=* ]]; then line=${line//=/ = }; fi
+read -ra COMP_WORDS <<<"$line"
 if [[ -n $quoted ]]; then
   COMP_WORDS+=("$quoted")
 elif [[ $line == *[[:space:]=] ]]; then
@@ -123,6 +125,16 @@ for case in "${cases[@]}"; do
   got=$(complete_line "${case%%|*}" | paste -sd ';')
   [[ $got == "${case#*|}" ]] || fail "completing '${case%%|*}' gave '$got', not '${case#*|}'"
 done
+# Where '=' does not break words, the candidates replace the whole word.
+(
+  export WORDBREAKS=$' \t\n"\'><;|&(:'
+  for case in "quorvane-config set enabled=o|enabled=on;enabled=off" \
+              "quorvane-config set database_path=m|database_path=my conf.xml;compopt -o filenames"; do
+    got=$(complete_line "${case%%|*}" | paste -sd ';')
+    [[ $got == "${case#*|}" ]] || fail "completing '${case%%|*}' without '=' breaking words gave '$got'"
+  done
+  exit "$failures"
+) || failures=$((failures + 1))
 all=$(complete_line "quorvane-config ")
 [[ $(sort <<<"$all") == "$(sort <<<"$commands")" ]] ||
   fail "the completion's commands '$all' are not those of --help: $commands"

@@ -27,9 +27,9 @@ _quorvane_config() {
   esac
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
-      COMPREPLY=($(compgen -W "$globals" -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W "$globals" -- "$cur")
     else
-      COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
     fi
     return
   fi
@@ -42,13 +42,13 @@ _quorvane_config() {
     help) options="" ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "$options $globals" -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W "$options $globals" -- "$cur")
     return
   fi
 
   case $command in
-    help) COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
-    get) COMPREPLY=($(compgen -W "$keys" -- "$cur")) ;;
+    help) mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
+    get) mapfile -t COMPREPLY < <(compgen -W "$keys" -- "$cur") ;;
     set)
       if [[ $cur == *=* ]]; then
         # Where '=' breaks words, the line replaces only what follows it.
@@ -65,9 +65,9 @@ _quorvane_config() {
             return
             ;;
         esac
-        COMPREPLY=($(compgen -P "$prefix" -W "$values" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$values" -- "$cur")
       else
-        COMPREPLY=($(compgen -S = -W "$keys" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -S = -W "$keys" -- "$cur")
         compopt -o nospace
       fi
       ;;
