@@ -49,6 +49,7 @@ if(NOT WIN32)
   # A RUNPATH, not an RPATH: a tarnexa that the host has loaded already, or one
   # that LD_LIBRARY_PATH names, still comes first.
   file(RELATIVE_PATH _module_to_host /${MAVRELON_INSTALL_MODULEDIR} /${MAVRELON_INSTALL_HOSTDIR})
+  string(REGEX REPLACE "/$" "" _module_to_host "${_module_to_host}")
   set_target_properties(mavrelon PROPERTIES INSTALL_RPATH "$ORIGIN/${_module_to_host}")
   target_link_options(mavrelon PRIVATE LINKER:--enable-new-dtags)
 endif()

@@ -129,6 +129,20 @@ consumer cmake "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix"
 PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig consumer pkg-config "$work/consumer-pc"
 PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig consumer_cc "$work/consumer-cc"
 
+step "a libtarnexa.so of the host's own comes before the one beside the module"
+own=$work/own-tarnexa
+mkdir -p "$own"
+cp "$prefix/$libdir/libtarnexa.so" "$own/"
+for host in consumer module_only; do
+  cp examples/quorvane_configuration.xml "$own/$host.xml"
+  loaded=$(LD_DEBUG=files LD_LIBRARY_PATH=$own TARNEXA_STORE=$own/$host.json TARNEXA_LOG=$own/log \
+    "$work/consumer-cmake/$host" examples/quorvane_configuration.xml "$own/$host.xml" 2>&1 >/dev/null |
+    grep 'calling init: .*libtarnexa' || true)
+  if [ "$(grep -c . <<<"$loaded")" != 1 ] || ! grep -qF "$own/libtarnexa.so" <<<"$loaded"; then
+    fail "$host did not use the host's own libtarnexa.so alone: $loaded"
+  fi
+done
+
 mv "$build.away" "$build"
 
 step "Debian packages"
