@@ -206,6 +206,10 @@ consumer cmake "$work/system-consumer-cmake"
 consumer pkg-config "$work/system-consumer-pc"
 consumer_cc "$work/system-consumer-cc"
 man -w quorvane-config | grep -qx /usr/share/man/man1/quorvane-config.1.gz || fail "man finds no page"
+# bash-completion's loader finds the completion by the command's name.
+bash --norc --noprofile -c 'source /usr/share/bash-completion/bash_completion &&
+  _completion_loader quorvane-config; complete -p quorvane-config' | grep -q -- '-F _quorvane_config' ||
+  fail "bash-completion does not load the completion of quorvane-config"
 dpkg --purge "${packages[@]}" >/dev/null
 installed_packages=0
 for path in /usr/bin/quorvane-config "/usr/$libdir/libtarnexa.so" /usr/include/mavrelon.h; do
