@@ -5,8 +5,10 @@
 # The module keeps its file name, libmavrelon.so, and needs the host library
 # by its plain name, libtarnexa.so (no SONAME version): hosts load the module
 # by path and supply a tarnexa of their own. On POSIX it is a plugin in
-# LIBDIR/mavrelon; on Windows mavrelon.dll sits in BINDIR beside tarnexa.dll,
-# where a host and quorvane-config.exe look for it.
+# LIBDIR/mavrelon whose RUNPATH names LIBDIR, so that a host which loads it
+# without having loaded tarnexa gets the one installed beside it; on Windows
+# mavrelon.dll sits in BINDIR beside tarnexa.dll, where a host and
+# quorvane-config.exe look for it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -19,9 +21,6 @@ else()
   set(MAVRELON_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/mavrelon)
   set(MAVRELON_INSTALL_HOSTDIR ${CMAKE_INSTALL_LIBDIR})
 endif()
-# The man page and the bash completion, when the tree has them.
-set(MAVRELON_MAN_PAGES "" CACHE STRING "Man pages to install (section from each file's extension)")
-set(MAVRELON_BASH_COMPLETION "" CACHE FILEPATH "bash completion script of quorvane-config")
 
 # What the build tree's include directories name by absolute path is only for
 # the build; installed, the headers are under INCLUDEDIR.
@@ -46,6 +45,14 @@ install(TARGETS tarnexa
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host
   LIBRARY DESTINATION ${MAVRELON_INSTALL_HOSTDIR} COMPONENT host
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+if(NOT WIN32)
+  # A RUNPATH, not an RPATH: a tarnexa that the host has loaded already, or one
+  # that LD_LIBRARY_PATH names, still comes first.
+  file(RELATIVE_PATH _module_to_host /${MAVRELON_INSTALL_MODULEDIR} /${MAVRELON_INSTALL_HOSTDIR})
+  string(REGEX REPLACE "/$" "" _module_to_host "${_module_to_host}")
+  set_target_properties(mavrelon PROPERTIES INSTALL_RPATH "$ORIGIN/${_module_to_host}")
+  target_link_options(mavrelon PRIVATE LINKER:--enable-new-dtags)
+endif()
 install(TARGETS mavrelon
   RUNTIME DESTINATION ${MAVRELON_INSTALL_MODULEDIR} COMPONENT runtime
   LIBRARY DESTINATION ${MAVRELON_INSTALL_MODULEDIR} COMPONENT runtime
@@ -72,18 +79,27 @@ if(TARGET quorvane-config)
   target_compile_definitions(quorvane-config PRIVATE QUORVANE_CONFIG_MODULE_DIR="${_tool_to_module}")
   install(TARGETS quorvane-config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 endif()
-foreach(page IN LISTS MAVRELON_MAN_PAGES)
-  get_filename_component(_section "${page}" LAST_EXT)
-  string(SUBSTRING "${_section}" 1 -1 _section)
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section} COMPONENT tool)
-endforeach()
-if(MAVRELON_BASH_COMPLETION)
-  install(FILES ${MAVRELON_BASH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-    RENAME quorvane-config COMPONENT tool)
-endif()
 
 set(MAVRELON_MAINTAINER "the mavrelon developers <mavrelon-devel@lists.example.org>")
 option(MAVRELON_DEBIAN_DOCS "Documents as Debian packages carry them, one folder per package" OFF)
+# The man page and the bash completion go with the tool (a cross-built tool
+# cannot write its page). Debian wants the page compressed.
+if(TARGET quorvane-config-man)
+  get_target_property(_man_page quorvane-config-man MAVRELON_MAN_PAGE)
+  if(MAVRELON_DEBIAN_DOCS)
+    find_program(MAVRELON_GZIP gzip REQUIRED)
+    add_custom_command(OUTPUT ${_man_page}.gz
+      COMMAND ${MAVRELON_GZIP} -9 -n -f -k ${_man_page}
+      DEPENDS ${_man_page})
+    add_custom_target(quorvane-config-man-gz ALL DEPENDS ${_man_page}.gz)
+    set(_man_page ${_man_page}.gz)
+  endif()
+  install(FILES ${_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/quorvane-config/doc/quorvane-config.bash
+    RENAME quorvane-config DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    COMPONENT tool)
+endif()
+
 if(MAVRELON_DEBIAN_DOCS)
   include(${CMAKE_CURRENT_LIST_DIR}/install/DebianDocs.cmake)
 else()

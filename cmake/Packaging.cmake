@@ -7,11 +7,14 @@
 #   libmavrelon       the module, LIBDIR/mavrelon/libmavrelon.so
 #   libtarnexa        the stand-in host library, LIBDIR/libtarnexa.so
 #   libmavrelon-dev   the headers, the CMake package, the pkg-config files
-#   quorvane-config   the command-line host
+#   quorvane-config   the command-line host, its man page and bash completion
 set(CPACK_PACKAGE_NAME mavrelon)
 set(CPACK_PACKAGE_VENDOR "the mavrelon developers")
 set(CPACK_PACKAGE_CONTACT "${MAVRELON_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# CPackDeb puts any summary but CMake's own default before each package's
+# description, whose first line is that package's synopsis.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 

@@ -5,14 +5,22 @@
  * and the host's settings store. It is a dynamic library: libmavrelon.so on
  * Linux, mavrelon.dll on Windows. A host loads it by its full path (dlopen,
  * LoadLibraryW) and looks the three entry points up by name (dlsym,
- * GetProcAddress), or links against it. Every entry point has C linkage and
- * the platform's default calling convention; the typedefs below are their
- * exact types.
+ * GetProcAddress); the typedefs below are their exact types. Installed on
+ * POSIX, it is a plugin in a folder of its own, LIBDIR/mavrelon, which the
+ * linker does not search: the CMake package gives its path as the
+ * TARGET_FILE of mavrelon::module, pkg-config as the variable "module" of
+ * mavrelon. On Windows a host may instead link the import library. Every
+ * entry point has C linkage and the platform's default calling convention.
  *
  * The host library. The module needs the host's utility library by its plain
  * name, libtarnexa.so (tarnexa.dll), and finds the settings store and the log
- * through it (see tarnexa.h). A host loads its own tarnexa before the module,
- * or puts it where the dynamic loader looks.
+ * through it (see tarnexa.h). A host that supplies its own tarnexa loads it
+ * before the module (linking it and calling it is enough), and the module
+ * uses that one. Otherwise the installed libmavrelon.so finds the
+ * libtarnexa.so installed in LIBDIR through its run path, after any that
+ * LD_LIBRARY_PATH names. On Windows tarnexa.dll goes where the loader looks
+ * for a DLL's dependencies: beside the host's executable, as the zip lays
+ * out bin/.
  *
  * Paths. A path is a zero-terminated wide string: wchar_t is UTF-32 on Linux
  * and UTF-16 on Windows (never assume its size). Any Unicode path is

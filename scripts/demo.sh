@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job, from nothing: installs what is missing, builds the release
-# preset, then plays the host on a fresh settings store (the embedded
+# The main job, from nothing: installs what is missing of what a build
+# needs, builds the release preset without the tests, then plays the host on a fresh settings store (the embedded
 # defaults, no store yet) in a temporary folder: export the settings into a
 # copy of an example host configuration, show the section written, import it
 # back, show the settings; then a dry run of a file with bad values.
@@ -10,10 +10,10 @@ cd "$(dirname "$0")/.."
 heading() { printf '\n== %s\n' "$*"; }
 
 heading "Installing missing packages"
-scripts/install-deps.sh native
+scripts/install-deps.sh build
 
-heading "Building (release preset)"
-cmake --preset release >/dev/null
+heading "Building (release preset, no tests)"
+cmake --preset release -DMAVRELON_BUILD_TESTS=OFF >/dev/null
 cmake --build --preset release -j "$(nproc)" >/dev/null
 tool=$PWD/build/release/bin/quorvane-config
 echo "built $tool"

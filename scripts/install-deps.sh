@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, if missing.
-# Run as root. Usage: install-deps.sh [native|windows|all]
+# Run as root. Usage: install-deps.sh [build|native|windows|all]
+#   build    a build without the tests, cmake --install and cpack -G DEB
+#   native   the native tests and the legs that run on them
+#   windows  the Windows leg
 set -euo pipefail
 leg=${1:-all}
 
-native=(cmake g++ make pkg-config libtinyxml-dev nlohmann-json3-dev libcli11-dev
-        libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format
-        shellcheck dpkg-dev file lintian man-db ansible-core locales)
+# cpack -G DEB runs dpkg-shlibdeps (dpkg-dev), which needs file.
+build=(cmake g++ make pkg-config libtinyxml-dev nlohmann-json3-dev libcli11-dev dpkg-dev file)
+native=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy
+        clang-format shellcheck lintian man-db bash-completion ansible-core locales)
 # The Windows leg builds on the same CMake and headers (pkg-config is asked for
 # by the shared dependency file; libtinyxml-dev's version picks the TinyXML
 # source that the DLL is built from).
@@ -15,10 +19,11 @@ windows=(cmake make pkg-config nlohmann-json3-dev libcli11-dev libtinyxml-dev
 
 wanted=()
 case "$leg" in
+  build) wanted=("${build[@]}") ;;
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
   all) wanted=("${native[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [native|windows|all]" >&2; exit 1 ;;
+  *) echo "usage: $0 [build|native|windows|all]" >&2; exit 1 ;;
 esac
 
 missing=()
@@ -39,7 +44,7 @@ fi
 # Locales whose letter case is not ASCII's ('I' lowers to a dotless i; in
 # Latin-5, 0xDD to 'i'), for the test and the fuzzer that check that the
 # markup scan reads characters as TinyXML does in any locale.
-if [ "$leg" != windows ] && [ "$(id -u)" -eq 0 ]; then
+if [ "$leg" != windows ] && [ "$leg" != build ] && [ "$(id -u)" -eq 0 ]; then
   locale -a | grep -qix 'tr_TR.utf8' || localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
   locale -a | grep -qix 'tr_TR.iso88599' || localedef -i tr_TR -f ISO-8859-9 tr_TR.ISO-8859-9
 fi

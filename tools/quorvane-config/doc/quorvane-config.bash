@@ -1,32 +1,35 @@
 # bash completion for quorvane-config: subcommands, their options, the keys
-# and values of set and get, and files.
+# and values of set and get, and file names. It uses the bash-completion
+# library (_init_completion, _filedir), which loads it.
 _quorvane_config() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local cur prev words cword
+  # KEY=VALUE is one word, whether or not '=' breaks words here.
+  _init_completion -n = || return
+
   local commands="export import temp-import check get show set undo help"
   local globals="--module --store --log --help --version"
   local keys="enabled protocols max_disk_cache_size_mb database_path components"
-  COMPREPLY=()
 
   local i command=""
-  for ((i = 1; i < COMP_CWORD; i++)); do
-    case ${COMP_WORDS[i]} in
-      --module | --store | --log) ((i++)) ;;
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      --module | --store | --log | --into) ((i++)) ;;
       -*) ;;
-      *) command=${COMP_WORDS[i]} && break ;;
+      *) command=${words[i]} && break ;;
     esac
   done
 
   case $prev in
     --module | --store | --log | --into)
-      COMPREPLY=($(compgen -f -- "$cur"))
+      _filedir
       return
       ;;
   esac
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
-      COMPREPLY=($(compgen -W "$globals" -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W "$globals" -- "$cur")
     else
-      COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
     fi
     return
   fi
@@ -39,38 +42,37 @@ _quorvane_config() {
     help) options="" ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "$options $globals" -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W "$options $globals" -- "$cur")
     return
   fi
 
   case $command in
-    help) COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
-    get) COMPREPLY=($(compgen -W "$keys" -- "$cur")) ;;
+    help) mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
+    get) mapfile -t COMPREPLY < <(compgen -W "$keys" -- "$cur") ;;
     set)
-      # The word as typed, whether or not '=' breaks words here.
-      local line=${COMP_LINE:0:COMP_POINT}
-      local word=${line##*[[:space:]]}
-      if [[ $word == *=* ]]; then
-        local key=${word%%=*} value=${word#*=} prefix=""
+      if [[ $cur == *=* ]]; then
+        # Where '=' breaks words, the line replaces only what follows it.
+        local key=${cur%%=*} values="" prefix=""
         [[ $COMP_WORDBREAKS == *=* ]] || prefix="$key="
-        local values=""
+        cur=${cur#*=}
         case $key in
           enabled) values="1 0 true false on off yes no" ;;
           protocols) values="all none http cifs mapi ftp" ;;
           components) values="8" ;;
           database_path)
-            COMPREPLY=($(compgen -P "$prefix" -f -- "$value"))
+            _filedir
+            COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
             return
             ;;
         esac
-        COMPREPLY=($(compgen -P "$prefix" -W "$values" -- "$value"))
+        mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$values" -- "$cur")
       else
-        COMPREPLY=($(compgen -S = -W "$keys" -- "$cur"))
-        compopt -o nospace 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -S = -W "$keys" -- "$cur")
+        compopt -o nospace
       fi
       ;;
     show | undo) ;;
-    *) COMPREPLY=($(compgen -f -- "$cur")) ;;
+    *) _filedir ;;
   esac
 }
-complete -o filenames -F _quorvane_config quorvane-config
+complete -F _quorvane_config quorvane-config
