@@ -37,7 +37,8 @@ class SetRoundTripTest : public ToolTest, public ::testing::WithParamInterface<R
 // comes back as set stored it, or set refuses it and stores nothing.
 TEST_P(SetRoundTripTest, SetExportImportGetGivesTheValueBack) {
   const RoundTrip& row = GetParam();
-  const std::string key = std::string(row.assignment).substr(0, std::string(row.assignment).find('='));
+  const std::string key =
+      std::string(row.assignment).substr(0, std::string(row.assignment).find('='));
   ToolRun set = Run({"set", row.assignment});
   if (!row.accepted) {
     EXPECT_EQ(set.status, 1) << set.err;
@@ -119,7 +120,9 @@ TEST_F(SetTest, DryRunChecksAndTellsButWritesNothing) {
   EXPECT_EQ(out["command"], "set --dry-run");
   EXPECT_EQ(out["changed"], true);
   EXPECT_EQ(out["changes"][0]["new"], 300);
-  EXPECT_EQ(out["settings"]["max_disk_cache_size_mb"], 200);
+  EXPECT_EQ(out["settings"]["max_disk_cache_size_mb"], 300);  // as it would be
+  EXPECT_EQ(out["defaults"],
+            nlohmann::json({"components", "database_path", "enabled", "protocols"}));
   EXPECT_EQ(Run({"set", "--dry-run", "max_disk_cache_size_mb=-5"}).status, 1);
   EXPECT_EQ(Run({"set", "--dry-run", "--default", "max_disk_cache_size_mb"}).status, 1);
   EXPECT_EQ(ReadBytes(store()), stored);

@@ -41,8 +41,8 @@ struct Plan {
 // Fills plan from one KEY=VALUE, or says what is wrong with it. A value that
 // is exactly what get prints for the stored value is taken back as it is,
 // even one that set would not store (a hand-edited enabled of 5).
-std::optional<std::string> Take(const std::string& assignment, const StoredState& now,
-                                Plan* plan, std::set<std::string>* seen) {
+std::optional<std::string> Take(const std::string& assignment, const StoredState& now, Plan* plan,
+                                std::set<std::string>* seen) {
   std::string::size_type equals = assignment.find('=');
   if (equals == std::string::npos) return "expected KEY=VALUE, got '" + assignment + "'";
   std::string key = assignment.substr(0, equals);
@@ -69,7 +69,7 @@ std::optional<std::string> Take(const std::string& assignment, const StoredState
           "separated by commas");
     after = *changes.protocols;
     if (*changes.protocols == 0)
-      plan->notes.push_back(
+      plan->notes.emplace_back(
           "protocols 0 (none) is exported as four flags of 0, which an import stores as all "
           "four protocols (15)");
   } else if (key == "max_disk_cache_size_mb") {
@@ -151,9 +151,7 @@ void PrintPlan(const Plan& plan, const StoredState& before) {
   }
 }
 
-std::string Count(std::size_t n) {
-  return std::to_string(n) + " setting" + (n == 1 ? "" : "s");
-}
+std::string Count(std::size_t n) { return std::to_string(n) + " setting" + (n == 1 ? "" : "s"); }
 
 void Report(const Plan& plan, const StoredState& before, const std::optional<StoredState>& after,
             bool dry_run, const std::string& store) {
@@ -161,9 +159,24 @@ void Report(const Plan& plan, const StoredState& before, const std::optional<Sto
     JsonReport()["dry_run"] = dry_run;
     JsonReport()["changed"] = !plan.changed.empty();
     JsonReport()["changes"] = PlanJson(plan, before, after);
-    const StoredState& shown = after ? *after : before;
-    JsonReport()["settings"] = SettingsJson(shown.settings);
-    JsonReport()["defaults"] = shown.defaulted;
+    if (after) {
+      JsonReport()["settings"] = SettingsJson(after->settings);
+      JsonReport()["defaults"] = after->defaulted;
+    } else {
+      // What the store would hold: a key given back to the host's default
+      // shows as null, since the host fills that in when it is read.
+      nlohmann::json settings = SettingsJson(before.settings);
+      std::set<std::string> defaulted = before.defaulted;
+      for (const KeyChange& change : plan.changed) {
+        if (settings.contains(change.key)) settings[change.key] = change.value;
+        if (change.value.is_null())
+          defaulted.insert(change.key);
+        else
+          defaulted.erase(change.key);
+      }
+      JsonReport()["settings"] = settings;
+      JsonReport()["defaults"] = defaulted;
+    }
     JsonReport()["notes"] = plan.notes;
   } else if (dry_run) {
     PrintPlan(plan, before);
