@@ -139,7 +139,8 @@ int Run(int argc, char** argv) {
       "Print one stored value, in the form that set takes back byte for byte: "
       "set KEY=\"$(get KEY)\" changes nothing. A key that the store does not hold "
       "prints nothing, says on standard error that the host's default applies and "
-      "what it is, and exits with 4. --json: value, and default (true when the "
+      "what it is, and exits with 4, so that v=\"$(get KEY)\" && set KEY=\"$v\" "
+      "leaves a default a default. --json: value, and default (true when the "
       "host's default applies).");
   get->add_option("KEY", args.key,
                   "enabled, protocols, max_disk_cache_size_mb, database_path or components")
