@@ -83,6 +83,18 @@ def read(path):
         return None
 
 
+def snapshot(work):
+    """Every file of the row's folder, the module's arguments aside, and its
+    bytes: check mode leaves no backup, lock or log behind either."""
+    files = {}
+    for folder, _, names in os.walk(work):
+        for name in names:
+            path = os.path.join(folder, name)
+            if name != "args.json":
+                files[os.path.relpath(path, work)] = read(path)
+    return files
+
+
 def tool(work, *arguments):
     subprocess.run([TOOL, "--store", os.path.join(work, "store.json"),
                     "--log", os.path.join(work, "log")] + list(arguments),
@@ -125,10 +137,14 @@ def main():
                 tool(work, "set", *setup)
             store = os.path.join(work, "store.json")
             before = read(store)
+            files = snapshot(work)
             checked = run_module(work, params, True)
             problems = []
             if read(store) != before:
                 problems.append("check mode changed the store")
+            elif snapshot(work) != files:
+                problems.append("check mode wrote beside the store: %s" % sorted(
+                    set(snapshot(work).items()) ^ set(files.items())))
             real = run_module(work, params, False)
             differs = read(store) != before
             if bool(checked.get("failed")) != bool(real.get("failed")):
