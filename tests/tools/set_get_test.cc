@@ -198,6 +198,19 @@ TEST_F(SetTest, EmptyAndDefaultAreDistinct) {
   EXPECT_THAT(twice.err, HasSubstr("database_path is given more than once"));
 }
 
+// The value is checked before the store is read, so a bad one is a usage
+// error, and the unreadable store is left as it is either way.
+TEST_F(SetTest, ABadValueIsAUsageErrorEvenWhenTheStoreCannotBeRead) {
+  WriteBytes(store(), "{ not json");
+  ToolRun bad = Run({"set", "enabled=maybe"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_THAT(bad.err, HasSubstr("bad value for enabled"));
+  ToolRun good = Run({"set", "--dry-run", "enabled=1"});
+  EXPECT_EQ(good.status, 2);
+  EXPECT_THAT(good.err, HasSubstr("cannot read the settings store"));
+  EXPECT_EQ(ReadBytes(store()), "{ not json");
+}
+
 using GetDefaultTest = ToolTest;
 
 // A key that the store does not hold: nothing on standard output, the

@@ -202,14 +202,19 @@ int RunSet(const std::vector<std::string>& assignments, const std::vector<std::s
   // Checked first against the store as it is, so that a bad assignment
   // touches nothing, not even the store's lock.
   std::optional<StoredState> before = ReadStoredState();
+  Plan plan;
+  // A bad assignment is a usage error whatever the store holds: against a
+  // store that cannot be read, it is checked as against one with no values.
+  StoredState nothing_stored;
+  nothing_stored.defaulted.insert(SettingKeys().begin(), SettingKeys().end());
+  if (std::optional<std::string> problem =
+          MakePlan(assignments, defaults, before ? *before : nothing_stored, &plan)) {
+    Error(*problem + unchanged);
+    return kUsageError;
+  }
   if (!before) {
     Error("cannot read the settings store " + store + unchanged);
     return kNotLoadedOrSaved;
-  }
-  Plan plan;
-  if (std::optional<std::string> problem = MakePlan(assignments, defaults, *before, &plan)) {
-    Error(*problem + unchanged);
-    return kUsageError;
   }
   if (dry_run || plan.changed.empty()) {
     Report(plan, *before, std::nullopt, dry_run, store);
