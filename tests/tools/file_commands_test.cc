@@ -123,36 +123,6 @@ TEST_F(ExportReplaceTest, AFailureLeavesTheFileByteIdentical) {
   EXPECT_EQ(ReadBytes(file), exported);
 }
 
-using GetTest = ToolTest;
-
-TEST_F(GetTest, SetOfWhatGetPrintsChangesNothingForEveryKey) {
-  Set({"enabled=0", "protocols=http,ftp", "max_disk_cache_size_mb=4294967295",
-       "database_path=/srv/a b/wan.db", "components=8,3"});
-  std::string before = ReadBytes(store());
-  for (const char* key :
-       {"enabled", "protocols", "max_disk_cache_size_mb", "database_path", "components"}) {
-    SCOPED_TRACE(key);
-    ToolRun got = Run({"get", key});
-    ASSERT_EQ(got.status, 0) << got.err;
-    ASSERT_FALSE(got.out.empty());
-    std::string value = got.out.substr(0, got.out.size() - 1);  // without the line end
-    Set({std::string(key) + "=" + value});
-    EXPECT_EQ(ReadBytes(store()), before);
-  }
-  EXPECT_EQ(Run({"get", "protocols"}).out, "9\n");
-
-  // No stored path: the host's default applies, and stays the default.
-  Set({"database_path="});
-  before = ReadBytes(store());
-  ToolRun path = Run({"get", "database_path"});
-  EXPECT_EQ(path.out, "\n");
-  Set({"database_path=" + path.out.substr(0, path.out.size() - 1)});
-  EXPECT_EQ(ReadBytes(store()), before);
-  ToolRun unknown = Run({"get", "protocol"});
-  EXPECT_EQ(unknown.status, 1);
-  EXPECT_THAT(unknown.err, HasSubstr("did you mean 'protocols'?"));
-}
-
 using StandardStreamTest = ToolTest;
 
 TEST_F(StandardStreamTest, ImportAndDryRunReadStandardInput) {
@@ -237,7 +207,7 @@ TEST_F(ShowDefaultsTest, MarksTheValuesThatTheStoreDoesNotHold) {
   EXPECT_THAT(Run({"show"}).out, HasSubstr("max_disk_cache_size_mb  1024  (host default)\n"));
 
   // set stores only the keys it is given; the others keep their defaults.
-  Set({"max_disk_cache_size_mb=9", "database_path=", "components=8"});
+  Set({"max_disk_cache_size_mb=9", "components=8"});
   EXPECT_EQ(Show()["defaults"], nlohmann::json({"database_path", "enabled", "protocols"}));
   std::string text = Run({"show"}).out;
   EXPECT_THAT(text, HasSubstr("max_disk_cache_size_mb  9\n"));

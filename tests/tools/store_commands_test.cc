@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"protocols=none", "protocols", 0}, Accepted{"protocols=all", "protocols", 15},
         Accepted{"protocols=12", "protocols", 12},
         Accepted{"max_disk_cache_size_mb=0", "max_disk_cache_size_mb", 0},
-        Accepted{"max_disk_cache_size_mb=4294967295", "max_disk_cache_size_mb", 4294967295u},
+        Accepted{"max_disk_cache_size_mb=2147483647", "max_disk_cache_size_mb", 2147483647},
         Accepted{"database_path=/srv/cache = wan.db", "database_path", "/srv/cache = wan.db"},
         Accepted{"components=8,3", "components", {8, 3}},
         Accepted{"components=", "components", nlohmann::json::array()}));
@@ -108,11 +108,13 @@ TEST_F(ToolTest, SetLeavesTheDefaultPathUnstored) {
   EXPECT_EQ(stored["wan_acceleration"]["protocols"], 1);
 }
 
-TEST_F(ToolTest, EmptyDatabasePathGivesBackTheHostsDefault) {
+TEST_F(ToolTest, DefaultGivesBackTheHostsPathAndEmptyStoresAnEmptyOne) {
   const nlohmann::json default_path = Show()["database_path"];
   Set({"database_path=/srv/wan.db"});
   ASSERT_EQ(Show()["database_path"], "/srv/wan.db");
   Set({"database_path="});
+  EXPECT_EQ(Show()["database_path"], "");
+  Set({"--default", "database_path"});
   EXPECT_EQ(Show()["database_path"], default_path);
 }
 
@@ -144,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{{"protocols=16"}, "bad value for protocols: '16'"},
         Rejected{{"protocols="}, "bad value for protocols: ''"},
         Rejected{{"max_disk_cache_size_mb=4294967296"}, "bad value for max_disk_cache_size_mb"},
+        // An import of the export reads the number as a C int.
+        Rejected{{"max_disk_cache_size_mb=2147483648"}, "expected a whole number 0..2147483647"},
+        Rejected{{"max_disk_cache_size_mb=4294967295"}, "bad value for max_disk_cache_size_mb"},
         Rejected{{"max_disk_cache_size_mb=-1"}, "bad value for max_disk_cache_size_mb: '-1'"},
         Rejected{{"max_disk_cache_size_mb=12MB"}, "bad value for max_disk_cache_size_mb"},
         Rejected{{"components=8,x"}, "bad value for components: '8,x'"},

@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kUsageError = 1,
   kNotLoadedOrSaved = 2,  // a file or the module could not be loaded or saved
   kValueWarnings = 3,     // imported, with the last-error value 87
+  kNotStored = 4,         // get: the store holds no value of its own for the key
 };
 
 // The module file; empty for the one beside the executable.
@@ -26,7 +27,8 @@ int RunImport(const ModuleChoice& module, const std::string& file, bool show);
 int RunDryRun(const ModuleChoice& module, const std::string& file);
 int RunTempImport(const ModuleChoice& module, const std::string& file);
 int RunShow(bool json);
-int RunSet(const std::vector<std::string>& assignments);
+int RunSet(const std::vector<std::string>& assignments, const std::vector<std::string>& defaults,
+           bool dry_run);
 int RunCheck(const std::string& file);
 int RunGet(const std::string& key);
 int RunUndo(bool dry_run);

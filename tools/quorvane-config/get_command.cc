@@ -1,4 +1,4 @@
-// get KEY: one stored value, in the form that set takes back.
+// get KEY: one stored value, in the form that set takes back byte for byte.
 #include <cstdio>
 #include <string>
 
@@ -34,31 +34,25 @@ int RunGet(const std::string& key) {
     Error(UnknownKeyMessage(key));
     return kUsageError;
   }
-  std::optional<Settings> settings = ReadSettings();
-  std::optional<std::vector<int>> components = ReadComponents();
-  if (!settings || !components) {
+  std::optional<StoredState> state = ReadStoredState();
+  if (!state) {
     Error("cannot read the settings store " + StoreLocation());
     return kNotLoadedOrSaved;
   }
-  std::string text;
-  nlohmann::json value;
-  if (key == "components") {
-    for (int component : *components) text += (text.empty() ? "" : ",") + std::to_string(component);
-    value = *components;
-  } else {
-    value = SettingsJson(*settings)[key];
-    // The host fills in its default for a path that the store does not
-    // hold; set stores that as nothing after the '='.
-    std::optional<std::set<std::string>> defaulted = DefaultedKeys();
-    if (key == "database_path" && defaulted && defaulted->count(key)) value = nullptr;
-    // A null path reads back as nothing after the '=', which set stores as null.
-    text = value.is_string() ? value.get<std::string>() : value.is_null() ? "" : value.dump();
-  }
+  // A key that the store does not hold prints nothing, as git config does
+  // for a missing key: what it would print is no value that set takes back
+  // as the default.
+  bool is_default = state->IsDefault(key);
   if (JsonOutput()) {
-    JsonReport()["value"] = value;
-    return kSuccess;
+    JsonReport()["value"] = state->Value(key);
+    JsonReport()["default"] = is_default;
   }
-  std::printf("%s\n", text.c_str());
+  if (is_default) {
+    Error(key + " is not stored; the host's default applies: " + state->Text(key));
+    return kNotStored;
+  }
+  if (JsonOutput()) return kSuccess;
+  std::printf("%s\n", state->Text(key).c_str());
   std::fflush(stdout);
   return std::ferror(stdout) ? kNotLoadedOrSaved : kSuccess;
 }

@@ -26,6 +26,8 @@ const char kExitStatus[] = R"(Exit status:
      be loaded, or standard output could not be written
   3  imported, but the module reported value warnings (last-error value 87);
      the warnings are printed on standard error; for check: findings
+  4  get: the store holds no value of its own for KEY (the host's default
+     applies; standard output stays empty)
 
 Global options (before or after the subcommand): --module, --store, --log.
 Environment: TARNEXA_STORE (the settings store) and TARNEXA_LOG (the log
@@ -41,6 +43,7 @@ struct Arguments {
   bool show = false;
   bool json = false;
   std::vector<std::string> assignments;
+  std::vector<std::string> defaults;
   bool replace = false;
   std::string into;
   std::string key;
@@ -133,8 +136,12 @@ int Run(int argc, char** argv) {
 
   CLI::App* get = app.add_subcommand(
       "get",
-      "Print one stored value, in the form that set takes: set KEY=\"$(get KEY)\" "
-      "changes nothing.");
+      "Print one stored value, in the form that set takes back byte for byte: "
+      "set KEY=\"$(get KEY)\" changes nothing. A key that the store does not hold "
+      "prints nothing, says on standard error that the host's default applies and "
+      "what it is, and exits with 4, so that v=\"$(get KEY)\" && set KEY=\"$v\" "
+      "leaves a default a default. --json: value, and default (true when the "
+      "host's default applies).");
   get->add_option("KEY", args.key,
                   "enabled, protocols, max_disk_cache_size_mb, database_path or components")
       ->required();
@@ -146,18 +153,32 @@ int Run(int argc, char** argv) {
                          "http 1, cifs 2, mapi 4, ftp 8).");
   show->add_flag("--json", args.json,
                  "One JSON object: enabled, protocols (a number), "
-                 "protocol_names, max_disk_cache_size_mb, database_path (null "
-                 "for none), components, store");
+                 "protocol_names, max_disk_cache_size_mb, database_path, "
+                 "components, store, and defaults: the keys whose values are the "
+                 "host's defaults");
 
   CLI::App* set =
       app.add_subcommand("set",
                          "Change stored settings. Keys: enabled=1|0|true|false|on|off|yes|no; "
-                         "protocols=http,cifs,mapi,ftp|none|all|0..15; "
-                         "max_disk_cache_size_mb=0..4294967295; database_path=TEXT (empty: no "
-                         "path stored, the host's default applies); components=N,N... (empty: "
-                         "none). All are checked first, then written in one step under the "
-                         "store's lock; a key not given keeps what the store holds.");
-  set->add_option("KEY=VALUE", args.assignments, "The settings to store")->required();
+                         "protocols=http,cifs,mapi,ftp|none|all|0..15 (an import of an exported "
+                         "none gives all four, and set says so); "
+                         "max_disk_cache_size_mb=0..2147483647 (what an import of the "
+                         "export gives back); database_path=TEXT (empty: an empty path); "
+                         "components=N,N... (empty: none). A value exactly as get prints the "
+                         "stored one keeps it. All are checked first, then written in one step "
+                         "under the store's lock; a key not given keeps what the store holds. "
+                         "When no value changes, nothing is written (\"unchanged\") and the "
+                         "backup for undo stays.");
+  set->add_option("KEY=VALUE", args.assignments, "The settings to store");
+  set->add_option("--default", args.defaults,
+                  "Return KEY to the host's default (database_path; another key only while "
+                  "the store holds none of its own)")
+      ->type_name("KEY")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->expected(1)
+      ->allow_extra_args(false);
+  set->add_flag("--dry-run", args.dry_run,
+                "Print what would change (key: old \u2192 new) and write nothing");
   set->add_flag("--json", args.json, kJsonHelp);
 
   CLI::App* undo = app.add_subcommand(
@@ -208,6 +229,7 @@ int Run(int argc, char** argv) {
   if (args.json) {
     StartJsonOutput(chosen == importing && args.dry_run ? "import --dry-run"
                     : chosen == undo && args.dry_run    ? "undo --dry-run"
+                    : chosen == set && args.dry_run     ? "set --dry-run"
                                                         : chosen->get_name());
     if (!args.file.empty()) JsonReport()["file"] = args.file;
   }
@@ -215,7 +237,7 @@ int Run(int argc, char** argv) {
     if (*check) return RunCheck(args.file);
     if (*get) return RunGet(args.key);
     if (*undo) return RunUndo(args.dry_run);
-    if (*set) return RunSet(args.assignments);
+    if (*set) return RunSet(args.assignments, args.defaults, args.dry_run);
     if (*exporting) {
       if (!args.into.empty() && !IsStandardStream(args.file)) {
         Error("--into goes with the FILE -, for an export to standard output");

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_output.h"
 #include "store.h"
 
 namespace quorvane_config {
@@ -28,6 +29,34 @@ std::optional<std::set<std::string>> DefaultedKeys() {
     if (value != found->end() && !value->is_null()) keys.erase(key);
   }
   return keys;
+}
+
+}  // namespace quorvane_config
+
+namespace quorvane_config {
+
+nlohmann::json StoredState::Value(const std::string& key) const {
+  if (key == "components") return components;
+  return SettingsJson(settings)[key];
+}
+
+std::string StoredState::Text(const std::string& key) const {
+  nlohmann::json value = Value(key);
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_array()) {
+    std::string text;
+    for (const nlohmann::json& number : value) text += (text.empty() ? "" : ",") + number.dump();
+    return text;
+  }
+  return value.dump();
+}
+
+std::optional<StoredState> ReadStoredState() {
+  std::optional<Settings> settings = ReadSettings();
+  std::optional<std::vector<int>> components = ReadComponents();
+  std::optional<std::set<std::string>> defaulted = DefaultedKeys();
+  if (!settings || !components || !defaulted) return std::nullopt;
+  return StoredState{*settings, *components, *defaulted};
 }
 
 }  // namespace quorvane_config

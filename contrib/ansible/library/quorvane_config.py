@@ -1,32 +1,142 @@
-#!/usr/bin/python3
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
 # An Ansible module for the WAN-optimization settings of the quorvane endpoint
 # client. It drives quorvane-config on the managed machine through its JSON
-# output, so that it never reads the store or the file on its own terms.
+# output, so that it never reads the store or the file on its own terms: the
+# tool parses the values, applies the module's rules and says what changed.
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
 
 DOCUMENTATION = r"""
 module: quorvane_config
 short_description: WAN-optimization settings of the quorvane endpoint client
 description:
   - Ensures stored WAN-optimization settings, or imports a host configuration
-    file, through C(quorvane-config). Check mode and C(--diff) come from the
-    tool's dry run; a second run with the same arguments reports no change.
+    file, through C(quorvane-config) on the managed machine.
+  - The tool checks every value; a value it refuses fails the task in check
+    mode exactly as in a real run.
+  - In check mode only the tool's dry runs are called (C(set --dry-run),
+    C(import --dry-run)), which write nothing.
+  - C(changed) is what the tool reports it changed (or, in check mode, would
+    change); a second run with the same arguments reports no change.
+author:
+  - mavrelon developers (@mavrelon)
+version_added: "1.0.0"
 options:
-  enabled: {type: bool, description: WAN acceleration on or off.}
+  enabled:
+    type: bool
+    description: WAN acceleration on or off.
   protocols:
     type: list
     elements: str
-    description: The protocols to accelerate, from http, cifs, mapi, ftp; [] for none.
-  max_disk_cache_size_mb: {type: int, description: Largest size of the disk cache.}
+    description:
+      - The protocols to accelerate, names from C(http), C(cifs), C(mapi),
+        C(ftp), or one of C(none), C(all), or a number 0..15, as the tool's
+        C(set protocols=) takes them.
+      - An empty list stores none.
+  max_disk_cache_size_mb:
+    type: int
+    description: Largest size of the disk cache, 0..2147483647.
   database_path:
     type: str
-    description: Path of the cache database; an empty text stores none (the host's default).
+    description:
+      - Path of the cache database. An empty text stores an empty path; use
+        O(default=[database_path]) for the host's default.
+  default:
+    type: list
+    elements: str
+    choices: [enabled, protocols, max_disk_cache_size_mb, database_path]
+    description:
+      - Keys to return to the host's default (the tool's C(set --default)).
+        The host library can drop a stored C(database_path); the other keys
+        it keeps once stored, and the task then fails.
   import_file:
     type: path
     description: A host configuration file whose wan_optimization section is imported.
-  executable: {type: path, default: quorvane-config, description: The tool to run.}
-  store: {type: path, description: The settings store (the tool's --store).}
-  log: {type: path, description: The log file (the tool's --log).}
-  module_path: {type: path, description: The configuration module (the tool's --module).}
+  executable:
+    type: path
+    default: quorvane-config
+    description: The tool to run.
+  store:
+    type: path
+    description: The settings store (the tool's C(--store)).
+  log:
+    type: path
+    description: The log file (the tool's C(--log)).
+  module_path:
+    type: path
+    description: The configuration module (the tool's C(--module)).
+attributes:
+  check_mode:
+    support: full
+  diff_mode:
+    support: full
+"""
+
+EXAMPLES = r"""
+- name: Accelerate HTTP and FTP with a 512 MB cache
+  quorvane_config:
+    enabled: true
+    protocols: [http, ftp]
+    max_disk_cache_size_mb: 512
+
+- name: Give the cache database back to the host's default
+  quorvane_config:
+    default: [database_path]
+
+- name: Import the section of a host configuration file
+  quorvane_config:
+    import_file: /etc/quorvane/site.xml
+  register: imported
+
+- name: Work on another store, with the diff of what would change
+  quorvane_config:
+    store: /srv/quorvane/settings.json
+    protocols: all
+  check_mode: true
+  diff: true
+"""
+
+RETURN = r"""
+settings:
+  description:
+    - The stored settings after the run (in check mode, as the dry run says
+      they would be). C(database_path) is the host's default when none is stored.
+  returned: success
+  type: dict
+  sample: {enabled: 1, protocols: 9, max_disk_cache_size_mb: 512, database_path: /srv/wan.db}
+changes:
+  description:
+    - One entry for each setting that changed (or would). C(old_default) and
+      C(new_default) are given for settings and tell whether the value is the
+      host's default.
+  returned: success
+  type: list
+  elements: dict
+  sample: [{key: protocols, old: 15, new: 9}]
+findings:
+  description:
+    - Import only, from the tool's dry run; what the module would read
+      otherwise than the file says, C({line, column, kind, path, value, message}).
+  returned: when import_file is given
+  type: list
+  elements: dict
+  sample: [{line: 4, column: 9, kind: flag_not_boolean, path: null, value: "yes", message: "..."}]
+warnings_logged:
+  description: Import only; the value warnings that the import logged, C({path, value, message}).
+  returned: when import_file is given
+  type: list
+  elements: dict
+  sample: []
+diff:
+  description:
+    - "C(before) and C(after): one line C(key: value) for each setting that
+      changes, and nothing for the others."
+  returned: success
+  type: dict
+  sample: {before: "protocols: 15\n", after: "protocols: 9\n"}
 """
 
 import json
@@ -34,10 +144,9 @@ import json
 from ansible.module_utils.basic import AnsibleModule
 
 KEYS = ("enabled", "protocols", "max_disk_cache_size_mb", "database_path")
-BITS = {"http": 1, "cifs": 2, "mapi": 4, "ftp": 8}
 
 
-def run_tool(module, arguments):
+def run_tool(module, arguments, accept=(0, 3)):
     p = module.params
     command = [p["executable"]]
     for option, name in (("--store", "store"), ("--log", "log"), ("--module", "module_path")):
@@ -50,76 +159,94 @@ def run_tool(module, arguments):
     except ValueError:
         module.fail_json(msg=err.strip() or "quorvane-config gave no JSON", rc=rc,
                          stdout=out, stderr=err, cmd=command)
-    if rc not in (0, 3):
+    if rc not in accept:
         messages = result.get("errors") or [err.strip()]
         module.fail_json(msg="; ".join(messages), rc=rc, result=result, stderr=err, cmd=command)
     return result
 
 
-def settings_text(settings):
-    return "".join("%s: %s\n" % (key, json.dumps(settings.get(key))) for key in KEYS)
+def diff_of(changes):
+    def text(change, side):
+        value = json.dumps(change[side])
+        if change.get(side + "_default"):
+            value += " (host default)"
+        return "%s: %s\n" % (change["key"], value)
+
+    return {"before": "".join(text(c, "old") for c in changes),
+            "after": "".join(text(c, "new") for c in changes)}
 
 
-def wanted_settings(module):
+def set_arguments(module):
     p = module.params
-    wanted = {}
+    arguments = []
+    for key in p["default"] or []:
+        arguments += ["--default", key]
     if p["enabled"] is not None:
-        wanted["enabled"] = 1 if p["enabled"] else 0
+        arguments.append("enabled=%d" % (1 if p["enabled"] else 0))
     if p["protocols"] is not None:
-        mask = 0
-        for name in p["protocols"]:
-            if name.lower() not in BITS:
-                # The tool says what it takes; let it refuse the value.
-                return wanted, ["protocols=" + ",".join(p["protocols"])]
-            mask |= BITS[name.lower()]
-        wanted["protocols"] = mask
+        arguments.append("protocols=" + (",".join(p["protocols"]) or "none"))
     if p["max_disk_cache_size_mb"] is not None:
-        wanted["max_disk_cache_size_mb"] = p["max_disk_cache_size_mb"]
+        arguments.append("max_disk_cache_size_mb=%d" % p["max_disk_cache_size_mb"])
     if p["database_path"] is not None:
-        wanted["database_path"] = p["database_path"] or None
-    return wanted, []
-
-
-def assignment(key, value):
-    if value is None:
-        return key + "="
-    if key == "protocols":
-        return key + "=" + str(value)
-    return "%s=%s" % (key, value)
+        arguments.append("database_path=" + p["database_path"])
+    return arguments
 
 
 def ensure_settings(module):
-    wanted, refused = wanted_settings(module)
-    if refused:
-        run_tool(module, ["set"] + refused)  # fails with the tool's message
-    current = run_tool(module, ["show"])
-    before = {key: current.get(key) for key in KEYS}
-    if "database_path" in wanted and "database_path" in current.get("defaults", []):
-        before["database_path"] = None
-    after = dict(before, **wanted)
-    changed = after != before
-    result = {"changed": changed, "settings": after,
-              "diff": {"before": settings_text(before), "after": settings_text(after)}}
-    if changed and not module.check_mode:
-        applied = run_tool(module, ["set"] + [assignment(k, v) for k, v in wanted.items()])
-        result["settings"] = applied.get("settings", after)
-    return result
+    dry_run = ["--dry-run"] if module.check_mode else []
+    done = run_tool(module, ["set"] + dry_run + set_arguments(module), accept=(0,))
+    changes = done.get("changes") or []
+    return {"changed": bool(done.get("changed")), "settings": done.get("settings"),
+            "changes": changes, "diff": diff_of(changes)}
+
+
+def stored_changes(before, after):
+    """{key, old, new, old_default, new_default} for each key of show's
+    objects whose value or default status differs."""
+    changes = []
+    for key in KEYS + ("components",):
+        old_default = key in (before.get("defaults") or [])
+        new_default = key in (after.get("defaults") or [])
+        if before.get(key) != after.get(key) or old_default != new_default:
+            changes.append({"key": key, "old": before.get(key), "new": after.get(key),
+                            "old_default": old_default, "new_default": new_default})
+    return changes
 
 
 def import_file(module):
     path = module.params["import_file"]
+    # The dry run is the one call of check mode; in a real run it gives the
+    # findings, which the import itself does not report.
     dry = run_tool(module, ["import", "--dry-run", path])
-    changes = dry.get("changes") or []
-    before = {c["key"]: c["old"] for c in changes}
-    after = {c["key"]: c["new"] for c in changes}
-    result = {"changed": bool(changes), "changes": changes,
-              "findings": dry.get("findings", []), "warnings_logged": dry.get("warnings", []),
-              "diff": {"before": settings_text(before), "after": settings_text(after)}}
-    for finding in dry.get("findings", []):
+    result = {"findings": dry.get("findings") or [],
+              "warnings_logged": dry.get("warnings") or []}
+    for finding in result["findings"]:
         module.warn("%s:%s: %s" % (path, finding.get("line"), finding["message"]))
-    if changes and not module.check_mode:
-        done = run_tool(module, ["import", path])
-        result["settings"] = done.get("settings")
+    before = run_tool(module, ["show"], accept=(0,))
+    if module.check_mode:
+        changes = dry.get("changes") or []
+        # An import that stores a record stores all four settings, so a key
+        # that was the host's default becomes a stored value even where the
+        # value stays the same.
+        defaults = set(before.get("defaults") or []) & set(KEYS)
+        stores_defaults = dry.get("would_store") is not None and bool(defaults)
+        for key in sorted(defaults) if stores_defaults else []:
+            if not any(c["key"] == key for c in changes):
+                value = dry.get("settings", {}).get(key)
+                changes.append({"key": key, "old": before.get(key), "new": value,
+                                "old_default": True, "new_default": False})
+        result.update(changed=bool(dry.get("would_change")) or stores_defaults,
+                      changes=changes, settings=dry.get("settings"), diff=diff_of(changes))
+        return result
+    done = run_tool(module, ["import", path])
+    after = run_tool(module, ["show"], accept=(0,))
+    # Taken from the store as the tool shows it before and after: a default
+    # that the import stores with the same value changes the store although
+    # no setting changes.
+    changes = stored_changes(before, after)
+    result.update(changed=bool(done.get("changed")) or bool(changes), changes=changes,
+                  settings=done.get("settings"), diff=diff_of(changes),
+                  warnings_logged=done.get("warnings") or [])
     return result
 
 
@@ -130,14 +257,15 @@ def main():
             protocols=dict(type="list", elements="str"),
             max_disk_cache_size_mb=dict(type="int"),
             database_path=dict(type="str"),
+            default=dict(type="list", elements="str", choices=list(KEYS)),
             import_file=dict(type="path"),
             executable=dict(type="path", default="quorvane-config"),
             store=dict(type="path"),
             log=dict(type="path"),
             module_path=dict(type="path"),
         ),
-        mutually_exclusive=[["import_file", k] for k in KEYS],
-        required_one_of=[["import_file"] + list(KEYS)],
+        mutually_exclusive=[["import_file", k] for k in KEYS + ("default",)],
+        required_one_of=[["import_file", "default"] + list(KEYS)],
         supports_check_mode=True,
     )
     if module.params["import_file"]:

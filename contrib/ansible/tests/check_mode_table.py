@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""The module in check mode and for real over a table of parameter values.
+
+Each row starts from a fresh store made by the tool, runs the module in check
+mode, then for real, and asserts: check mode leaves the store byte-identical;
+both runs fail, or neither; and `changed` of both equals "the store's bytes
+differ" after the real run.
+
+    check_mode_table.py TOOL MODULE_FILE EXAMPLES_DIR
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TOOL, MODULE, EXAMPLES = sys.argv[1:4]
+
+HOST_FILE = """<quorvane_configuration>
+    <partial_configuration>1</partial_configuration>
+    <wan_optimization>
+        <support_cifs>1</support_cifs>
+        <max_disk_cache_size_mb>4096</max_disk_cache_size_mb>
+    </wan_optimization>
+</quorvane_configuration>
+"""
+
+DEFAULTS_FILE = """<quorvane_configuration>
+    <partial_configuration>1</partial_configuration>
+    <wan_optimization><enabled>1</enabled></wan_optimization>
+</quorvane_configuration>
+"""
+
+# Every key stored, so that an import changes the store only through values.
+ALL_STORED = ["enabled=1", "protocols=15", "max_disk_cache_size_mb=1024",
+              "database_path=/srv/wan.db"]
+
+# (name, the store's set-up as set arguments or None for no store, params)
+ROWS = [
+    ("protocols none on a fresh store", None, {"protocols": ["none"]}),
+    ("protocols [] on a fresh store", None, {"protocols": []}),
+    ("protocols all on a fresh store", None, {"protocols": ["all"]}),
+    ("protocols all when stored as 0", ["protocols=0"], {"protocols": ["all"]}),
+    ("protocols all when stored as 15", ["protocols=15"], {"protocols": ["all"]}),
+    ("protocols by name", ["protocols=15"], {"protocols": ["http", "FTP"]}),
+    ("protocols as a number", ["protocols=9"], {"protocols": ["9"]}),
+    ("protocols unknown name", ["protocols=15"], {"protocols": ["gopher"]}),
+    ("protocols out of range", ["protocols=15"], {"protocols": ["16"]}),
+    ("cache size the same", ["max_disk_cache_size_mb=200"], {"max_disk_cache_size_mb": 200}),
+    ("cache size changed", ["max_disk_cache_size_mb=200"], {"max_disk_cache_size_mb": 300}),
+    ("cache size largest", None, {"max_disk_cache_size_mb": 2147483647}),
+    ("cache size negative", None, {"max_disk_cache_size_mb": -5}),
+    ("cache size past what an import reads", None, {"max_disk_cache_size_mb": 3000000000}),
+    ("enabled off", None, {"enabled": False}),
+    ("enabled on when stored on", ["enabled=1"], {"enabled": True}),
+    ("empty path over a stored one", ["database_path=/srv/a.db"], {"database_path": ""}),
+    ("the same path", ["database_path=/srv/a.db"], {"database_path": "/srv/a.db"}),
+    ("path back to the default", ["database_path=/srv/a.db"], {"default": ["database_path"]}),
+    ("path default when it is one", None, {"default": ["database_path"]}),
+    ("a stored key the host keeps", ["enabled=0"], {"default": ["enabled"]}),
+    ("several keys, one bad", ["enabled=1"], {"enabled": False, "max_disk_cache_size_mb": -1}),
+    ("import with warnings", ALL_STORED, {"import_file": "bad_values.xml"}),
+    ("import of a file that does not load", ALL_STORED, {"import_file": "broken.xml"}),
+    ("import of a missing file", ALL_STORED, {"import_file": "missing.xml"}),
+    ("import that changes values", ALL_STORED, {"import_file": "host.xml"}),
+    ("import of what the store holds",
+     ["enabled=1", "protocols=2", "max_disk_cache_size_mb=4096", "database_path=/srv/wan.db"],
+     {"import_file": "host.xml"}),
+    # The import stores every key: the host's defaults become stored values.
+    ("import over the host's defaults", None, {"import_file": "host.xml"}),
+    ("import of the defaults' values over them", None, {"import_file": "defaults.xml"}),
+    ("import of a file without a section", None, {"import_file": "no_section.xml"}),
+]
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def snapshot(work):
+    """Every file of the row's folder, the module's arguments aside, and its
+    bytes: check mode leaves no backup, lock or log behind either."""
+    files = {}
+    for folder, _, names in os.walk(work):
+        for name in names:
+            path = os.path.join(folder, name)
+            if name != "args.json":
+                files[os.path.relpath(path, work)] = read(path)
+    return files
+
+
+def tool(work, *arguments):
+    subprocess.run([TOOL, "--store", os.path.join(work, "store.json"),
+                    "--log", os.path.join(work, "log")] + list(arguments),
+                   check=True, capture_output=True)
+
+
+def run_module(work, params, check_mode):
+    args = dict(params, executable=TOOL, store=os.path.join(work, "store.json"),
+                log=os.path.join(work, "log"))
+    if "import_file" in args:
+        args["import_file"] = os.path.join(work, args["import_file"])
+    path = os.path.join(work, "args.json")
+    with open(path, "w") as f:
+        json.dump({"ANSIBLE_MODULE_ARGS": dict(args, _ansible_check_mode=check_mode,
+                                               _ansible_diff=True)}, f)
+    done = subprocess.run([sys.executable, MODULE, path], capture_output=True, text=True,
+                          env=dict(os.environ, HOME=work))
+    try:
+        return json.loads(done.stdout)
+    except ValueError:
+        raise AssertionError("the module printed no JSON: %r %r" % (done.stdout, done.stderr))
+
+
+def main():
+    failures = []
+    for name, setup, params in ROWS:
+        work = tempfile.mkdtemp()
+        try:
+            shutil.copy(os.path.join(EXAMPLES, "wan_optimization_bad_values.xml"),
+                        os.path.join(work, "bad_values.xml"))
+            with open(os.path.join(work, "host.xml"), "w") as f:
+                f.write(HOST_FILE)
+            with open(os.path.join(work, "defaults.xml"), "w") as f:
+                f.write(DEFAULTS_FILE)
+            with open(os.path.join(work, "no_section.xml"), "w") as f:
+                f.write("<quorvane_configuration><proxy/></quorvane_configuration>\n")
+            with open(os.path.join(work, "broken.xml"), "w") as f:
+                f.write(HOST_FILE[:-30])
+            if setup:
+                tool(work, "set", *setup)
+            store = os.path.join(work, "store.json")
+            before = read(store)
+            files = snapshot(work)
+            checked = run_module(work, params, True)
+            problems = []
+            if read(store) != before:
+                problems.append("check mode changed the store")
+            elif snapshot(work) != files:
+                problems.append("check mode wrote beside the store: %s" % sorted(
+                    set(snapshot(work).items()) ^ set(files.items())))
+            real = run_module(work, params, False)
+            differs = read(store) != before
+            if bool(checked.get("failed")) != bool(real.get("failed")):
+                problems.append("failed: check %s, real %s (%s / %s)" % (
+                    checked.get("failed"), real.get("failed"), checked.get("msg"), real.get("msg")))
+            for mode, result in (("check", checked), ("real", real)):
+                if bool(result.get("changed")) != differs:
+                    problems.append("%s mode says changed=%s, the store's bytes %s" % (
+                        mode, result.get("changed"), "differ" if differs else "do not differ"))
+                diff = result.get("diff") or {}
+                for line in (diff.get("before") or "").splitlines():
+                    key = line.split(":")[0]
+                    if not any(c["key"] == key for c in result.get("changes") or []):
+                        problems.append("%s mode's diff lists %s, which does not change" % (mode, key))
+            if differs and not real.get("failed") and not (real.get("diff") or {}).get("after"):
+                problems.append("the store changed but the diff is empty")
+            print("%-40s changed=%-5s failed=%-5s %s" % (
+                name, real.get("changed"), bool(real.get("failed")), "FAIL" if problems else "ok"))
+            failures += ["%s: %s" % (name, p) for p in problems]
+        finally:
+            shutil.rmtree(work)
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
