@@ -224,7 +224,8 @@ OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
       }
     }
     OpenedFile again(path);
-    if (lock >= 0 && again.state() == PathState::kFile && SameFile(again.impl_->info, file.impl_->info)) {
+    if (lock >= 0 && again.state() == PathState::kFile &&
+        SameFile(again.impl_->info, file.impl_->info)) {
       again.impl_->lock = lock;
       if (again.stream() != nullptr) errno = saved;
       return again;
