@@ -345,10 +345,10 @@ TEST_F(SavePosix, ParallelExportsInProcessesAllKeepTheirSections) {
   for (int writer = 0; writer < kWriters; ++writer) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      int saved = 0;
+      int refused = 0;
       for (int i = 0; i < per_writer; ++i)
-        saved += ExportToXml(ts::WidePath(target_).c_str()) == 0 ? 1 : 0;
-      ::_exit(saved);  // fits: at most a few hundred by default
+        refused += ExportToXml(ts::WidePath(target_).c_str()) == 0 ? 0 : 1;
+      ::_exit(refused < 255 ? refused : 255);
     }
     ASSERT_GT(pid, 0);
     children.push_back(pid);
@@ -358,7 +358,7 @@ TEST_F(SavePosix, ParallelExportsInProcessesAllKeepTheirSections) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    saved += WEXITSTATUS(status);
+    saved += per_writer - WEXITSTATUS(status);
   }
   EXPECT_EQ(saved, kWriters * per_writer);
   EXPECT_EQ(SectionsIn(ts::ReadBytes(target_)), saved);
