@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -331,7 +331,7 @@ int SectionsIn(const std::string& text) {
 // longer run.
 int ExportsPerWriter() {
   const char* count = std::getenv("MAVRELON_CONCURRENT_EXPORTS");
-  return count != nullptr ? std::atoi(count) : 40;
+  return count != nullptr ? static_cast<int>(std::strtol(count, nullptr, 10)) : 40;
 }
 
 constexpr int kWriters = 4;
@@ -371,6 +371,7 @@ TEST_F(SavePosix, ParallelWritersInThreadsAllKeepTheirSections) {
   const int per_writer = ExportsPerWriter();
   std::vector<int> saved(kWriters, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kWriters);
   for (int writer = 0; writer < kWriters; ++writer) {
     threads.emplace_back([&, writer] {
       for (int i = 0; i < per_writer; ++i) {

@@ -52,6 +52,7 @@ TracedRun RunTraced(const std::vector<std::string>& arguments,
   std::vector<std::string> argv_text = {QUORVANE_CONFIG_PATH};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env_text;
@@ -73,6 +74,7 @@ TracedRun RunTraced(const std::vector<std::string>& arguments,
   }
   if (sanitizer == "ASAN_OPTIONS=detect_leaks=0") env_text.push_back(sanitizer);
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
   const std::string out = (scratch / "traced.out").string();
@@ -85,10 +87,11 @@ TracedRun RunTraced(const std::vector<std::string>& arguments,
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return traced;
   ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+           static_cast<unsigned long>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
   int pending_signal = 0;
   for (;;) {
-    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(pending_signal)) != 0) break;
+    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, static_cast<unsigned long>(pending_signal)) != 0)
+      break;
     pending_signal = 0;
     if (::waitpid(pid, &status, 0) != pid) break;
     if (WIFEXITED(status) || WIFSIGNALED(status)) break;
@@ -98,7 +101,8 @@ TracedRun RunTraced(const std::vector<std::string>& arguments,
       continue;
     }
     __ptrace_syscall_info info{};
-    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0 ||
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, static_cast<unsigned long>(sizeof info), &info) <=
+            0 ||
         info.op != PTRACE_SYSCALL_INFO_ENTRY)
       continue;
     const long call = static_cast<long>(info.entry.nr);
