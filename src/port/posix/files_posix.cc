@@ -207,30 +207,35 @@ OpenedFile::OpenedFile(const wchar_t* path) : impl_(ResolveKeepingErrno(path)) {
 // lock. flock's locks belong to the open file description, so two threads
 // of one process, each with its own descriptor, exclude each other too.
 OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
+  // Given back on every way out, an exception of memory included: a lock
+  // left behind would hold up every later writer of the file.
+  struct Lock {
+    int fd = -1;
+    ~Lock() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
   const int saved = errno;
   OpenedFile file(path);
   for (int attempt = 0; attempt < kMaxWriterAttempts; ++attempt) {
     if (file.state() != PathState::kFile) return file;
     bool swapped = false;
-    int lock = OpenPinned(*file.impl_, &swapped);
-    if (lock < 0) {
+    Lock lock;
+    lock.fd = OpenPinned(*file.impl_, &swapped);
+    if (lock.fd < 0) {
       if (!swapped) return file;  // not readable: the load says so
     } else {
-      while (::flock(lock, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-          ::close(lock);
-          return file;
-        }
+      while (::flock(lock.fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return file;
       }
     }
     OpenedFile again(path);
-    if (lock >= 0 && again.state() == PathState::kFile &&
+    if (lock.fd >= 0 && again.state() == PathState::kFile &&
         SameFile(again.impl_->info, file.impl_->info)) {
-      again.impl_->lock = lock;
+      std::swap(again.impl_->lock, lock.fd);
       if (again.stream() != nullptr) errno = saved;
       return again;
     }
-    if (lock >= 0) ::close(lock);
     file = std::move(again);
   }
   // Replaced under us this many times: give up rather than write unlocked.
