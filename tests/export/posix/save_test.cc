@@ -331,7 +331,7 @@ int SectionsIn(const std::string& text) {
 // longer run.
 int ExportsPerWriter() {
   const char* count = std::getenv("MAVRELON_CONCURRENT_EXPORTS");
-  return count != nullptr ? static_cast<int>(std::strtol(count, nullptr, 10)) : 40;
+  return count != nullptr ? static_cast<int>(std::strtol(count, nullptr, 10)) : 100;
 }
 
 constexpr int kWriters = 4;
