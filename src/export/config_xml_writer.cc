@@ -16,7 +16,9 @@ ConfigXmlWriter::~ConfigXmlWriter() {
 
 void ConfigXmlWriter::Load(const wchar_t* path) {
   loaded_path_ = path != nullptr ? path : L"";
-  loaded_file_ = port::OpenedFile(path);
+  // Held from here to the save: a second export of the file waits, so that
+  // neither's section is lost under the other's rename.
+  loaded_file_ = port::OpenedFile::ForWriting(path);
   overwrite_ = OverwriteRule(LoadConfigFileOutcome(document, loaded_file_), document);
   loaded = overwrite_ == Overwrite::kWithTheTree;
 }

@@ -9,7 +9,7 @@
 
 #include <tinyxml.h>
 
-#include "export/overwrite_rule.h"
+#include "config_file/overwrite_rule.h"
 #include "port/port.h"
 
 namespace mavrelon {
@@ -38,7 +38,9 @@ class ConfigXmlWriter {
   // Fills document from the file at path and asks OverwriteRule what a save
   // may write over it; IsLoaded() tells whether the tree is kept. A tree that
   // is not kept stays as the loader left it (nothing, or what the parser read
-  // before it stopped).
+  // before it stopped). The file is held under the writers' lock
+  // (OpenedFile::ForWriting) until the writer goes, so exports of one file
+  // follow each other from load to save.
   void Load(const wchar_t* path);
 
   void OpenElement(const wchar_t* name);

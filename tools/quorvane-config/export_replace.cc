@@ -1,20 +1,26 @@
-// export --replace and export -: the module exports into a scratch copy, so
-// that the sections already there can be taken out first and the file is
-// changed in one step, or not at all.
+// export --replace and export -: the file is loaded once by the module's
+// loader, under the writers' lock that every export of it takes, and judged by
+// the export's own overwrite rule; the sections are taken out of the tree that
+// was loaded, the module exports into a file in a private scratch folder, and
+// the result goes in the file's place through the replacement of exactly the
+// file that was loaded. The file keeps its owner, group, permission bits,
+// extended attributes and ACLs, changes in one step or not at all, and is
+// refused when it changed since it was loaded.
 #include <tinyxml.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
-#include <random>
-#include <system_error>
+#include <memory>
+#include <string>
 
 #include "commands.h"
 #include "config_file/load.h"
+#include "config_file/overwrite_rule.h"
 #include "config_file/save.h"
 #include "file_bytes.h"
 #include "input_file.h"
 #include "json_output.h"
+#include "port/port.h"
 #include "report.h"
 #include "scratch.h"
 #include "store.h"
@@ -22,7 +28,7 @@
 
 namespace quorvane_config {
 
-namespace fs = std::filesystem;
+namespace port = mavrelon::port;
 
 namespace {
 
@@ -30,33 +36,18 @@ bool IsSection(const TiXmlElement* element) {
   return AsciiLower(element->ValueStr()) == "wan_optimization";
 }
 
-// Takes the wan_optimization sections out of the file at path: those under
-// the first top-level element, where the module puts its section, and those
-// at the top level, where it puts one into a file without a root. *removed
-// counts them. False after an error that names the file.
-bool RemoveSections(const fs::path& path, const std::string& shown, int* removed) {
-  *removed = 0;
-  std::wstring wide = ToWide(path.u8string());
-  TiXmlDocument document;
-  const mavrelon::LoadOutcome outcome = mavrelon::LoadConfigFileOutcome(document, wide.c_str());
-  if (outcome == mavrelon::LoadOutcome::kBlank) return true;
-  if (outcome != mavrelon::LoadOutcome::kLoadedWhole &&
-      outcome != mavrelon::LoadOutcome::kLoadedPartly) {
-    Error("cannot load " + shown + " (check " + shown + " says why); it is unchanged");
-    return false;
-  }
-  if (outcome == mavrelon::LoadOutcome::kLoadedPartly) {
-    Error("the parser stops short of the end of " + shown +
-          ", so saving it would drop the rest; it is unchanged");
-    return false;
-  }
+// Takes the wan_optimization sections out of document: those under the first
+// top-level element, where the module puts its section, and those at the top
+// level, where it puts one into a file without a root. Gives their number.
+int RemoveSections(TiXmlDocument& document) {
+  int removed = 0;
   TiXmlElement* root = document.RootElement();
   if (root != nullptr && !IsSection(root)) {
     for (TiXmlElement* child = root->FirstChildElement(); child != nullptr;) {
       TiXmlElement* next = child->NextSiblingElement();
       if (IsSection(child)) {
         root->RemoveChild(child);
-        ++*removed;
+        ++removed;
       }
       child = next;
     }
@@ -65,51 +56,46 @@ bool RemoveSections(const fs::path& path, const std::string& shown, int* removed
     TiXmlNode* next = node->NextSibling();
     if (node->ToElement() != nullptr && IsSection(node->ToElement())) {
       document.RemoveChild(node);
-      ++*removed;
+      ++removed;
     }
     node = next;
   }
-  if (*removed == 0) return true;
-  if (!mavrelon::SaveConfigFile(document, wide.c_str())) {
-    Error("cannot write a scratch copy of " + shown + "; it is unchanged");
-    return false;
-  }
-  return true;
+  return removed;
 }
 
-// A name beside target that nothing else uses, for the scratch copy.
-fs::path ScratchBeside(const fs::path& target) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  std::error_code code;
-  for (;;) {
-    fs::path candidate = target;
-    candidate += ".quorvane-config-" + std::to_string(random());
-    if (!fs::exists(fs::symlink_status(candidate, code))) return candidate;
+// Why the overwrite rule keeps a file as it is, for the error.
+std::string Refusal(mavrelon::LoadOutcome outcome, const std::string& shown) {
+  switch (outcome) {
+    case mavrelon::LoadOutcome::kLoadedPartly:
+      return "the parser stops short of the end of " + shown +
+             " or does not keep all of it as written, so saving it would drop or change the "
+             "rest; it is unchanged";
+    case mavrelon::LoadOutcome::kLoadedWhole:
+      return "saving " + shown + " would change what it holds; it is unchanged";
+    default: return "cannot load " + shown + " (check " + shown + " says why); it is unchanged";
   }
 }
 
-// Removes the scratch file when it was not moved into place.
-struct ScratchFile {
-  fs::path path;
-  ~ScratchFile() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove(path, ignored);
-  }
-};
-
-int ExportInto(const ConfigModule& module, const fs::path& work, const std::string& shown,
-               bool replace) {
-  int removed = 0;
-  std::error_code code;
-  if (replace && fs::exists(work, code) && !RemoveSections(work, shown, &removed))
+// The module's export over tree (null: no file, the section alone), made in
+// a folder of ours alone; *result is the file it saved.
+int ExportOver(const ConfigModule& module, const TiXmlDocument* tree, const std::string& shown,
+               std::string* result) {
+  std::string error;
+  std::unique_ptr<ScratchFolder> folder = ScratchFolder::Create(&error);
+  if (!folder) {
+    Error("export: " + error + "; " + shown + " is unchanged");
     return kNotLoadedOrSaved;
-  if (JsonOutput()) JsonReport()["removed_sections"] = removed;
+  }
+  const std::string work = (folder->path() / "export.xml").u8string();
+  if (tree != nullptr && !mavrelon::SaveConfigFile(*tree, ToWide(work).c_str())) {
+    Error("cannot write a scratch copy of " + shown + "; it is unchanged");
+    return kNotLoadedOrSaved;
+  }
   if (!ReadSettings()) {
     Error("cannot read the settings store " + StoreLocation() + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
-  CallResult call = module.ExportToXml(ToWide(work.u8string()));
+  CallResult call = module.ExportToXml(ToWide(work));
   if (JsonOutput()) {
     JsonReport()["module_result"] = call.result;
     JsonReport()["last_error"] = call.last_error;
@@ -118,7 +104,15 @@ int ExportInto(const ConfigModule& module, const fs::path& work, const std::stri
     Error("could not save " + shown + "; it is unchanged");
     return kNotLoadedOrSaved;
   }
+  if (!ReadFileBytes(work, result)) {
+    Error("cannot read back the export of " + shown + "; it is unchanged");
+    return kNotLoadedOrSaved;
+  }
   return kSuccess;
+}
+
+bool WriteAll(std::FILE* stream, const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
 
 }  // namespace
@@ -127,24 +121,53 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
                        const std::string& into) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
-  std::error_code code;
 
-  if (IsStandardStream(file)) {
-    std::string error;
-    std::unique_ptr<ScratchFolder> folder = ScratchFolder::Create(&error);
-    if (!folder) {
-      Error("export: " + error);
+  const bool to_output = IsStandardStream(file);
+  const std::string& source = to_output ? into : file;
+  const std::string shown = source.empty() ? "the export" : source;
+  // Standard output writes nothing back: its source is only read.
+  const std::wstring wide = ToWide(source);
+  port::OpenedFile loaded;
+  if (!source.empty())
+    loaded =
+        to_output ? port::OpenedFile(wide.c_str()) : port::OpenedFile::ForWriting(wide.c_str());
+  if (to_output && !source.empty() && loaded.state() != port::PathState::kFile) {
+    Error("cannot read " + source);
+    return kNotLoadedOrSaved;
+  }
+
+  TiXmlDocument document;
+  mavrelon::Overwrite overwrite = mavrelon::Overwrite::kWithTheSectionAlone;
+  if (!source.empty()) {
+    const mavrelon::LoadOutcome outcome = mavrelon::LoadConfigFileOutcome(document, loaded);
+    overwrite = mavrelon::OverwriteRule(outcome, document);
+    if (overwrite == mavrelon::Overwrite::kRefused) {
+      Error(Refusal(outcome, shown));
       return kNotLoadedOrSaved;
     }
-    fs::path work = folder->path() / "export.xml";
-    if (!into.empty() && !fs::copy_file(fs::u8path(into), work, code)) {
-      Error("cannot read " + into + ": " + code.message());
+  }
+  const bool keeps_tree = overwrite == mavrelon::Overwrite::kWithTheTree;
+  const int removed = keeps_tree && replace ? RemoveSections(document) : 0;
+  if (JsonOutput()) JsonReport()["removed_sections"] = removed;
+
+  // Made before the export runs: a file that may not be written is refused
+  // before anything else is done.
+  std::unique_ptr<port::Replacement> replacement;
+  if (!to_output) {
+    replacement = port::Replacement::Create(loaded, port::Replacement::Mode::kBinary);
+    if (!replacement) {
+      Error("cannot write " + file +
+            " (not a regular file, not writable, or its folder takes no "
+            "new file); it is unchanged");
       return kNotLoadedOrSaved;
     }
-    int status = ExportInto(*module, work, into.empty() ? "the export" : into, replace);
-    if (status != kSuccess) return status;
-    std::string text;
-    ReadFileBytes(work.u8string(), &text);
+  }
+
+  std::string text;
+  const int status = ExportOver(*module, keeps_tree ? &document : nullptr, shown, &text);
+  if (status != kSuccess) return status;
+
+  if (to_output) {
     if (JsonOutput()) {
       JsonReport()["document"] = text;
     } else {
@@ -159,31 +182,12 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     return kSuccess;
   }
 
-  // A link stays a link: its target is what changes.
-  fs::path target = fs::u8path(file);
-  if (fs::is_symlink(fs::symlink_status(target, code))) {
-    target = fs::weakly_canonical(target, code);
-    if (code) {
-      Error("cannot follow the link " + file + ": " + code.message());
-      return kNotLoadedOrSaved;
-    }
-  }
-  ScratchFile scratch{ScratchBeside(target)};
-  if (fs::exists(target, code) &&
-      !fs::copy_file(target, scratch.path, fs::copy_options::none, code)) {
-    Error("cannot make a scratch copy beside " + file + ": " + code.message() +
-          "; it is unchanged");
-    scratch.path.clear();
+  if (!WriteAll(replacement->stream(), text) || !replacement->Commit()) {
+    Error("cannot put the new " + file +
+          " in place (it was changed, replaced or made read-only since it was read, or the disk "
+          "is full); it is unchanged");
     return kNotLoadedOrSaved;
   }
-  int status = ExportInto(*module, scratch.path, file, replace);
-  if (status != kSuccess) return status;
-  fs::rename(scratch.path, target, code);
-  if (code) {
-    Error("cannot put the new " + file + " in place: " + code.message() + "; it is unchanged");
-    return kNotLoadedOrSaved;
-  }
-  scratch.path.clear();
   if (JsonOutput()) JsonReport()["changed"] = true;
   Note("exported the wan_optimization section to " + file + " in place of the sections it held");
   return kSuccess;

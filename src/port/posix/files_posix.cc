@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,70 +83,167 @@ int OpenFolder(const std::string& folder) {
   return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Opens the regular file that impl pinned for reading. O_NONBLOCK keeps a
-// pipe swapped in since from holding the open; the identity check refuses it.
-std::FILE* OpenPinnedForReading(const OpenedFile::Impl& impl) {
+// How many times a reader resolves the path again when the file it pinned
+// was replaced before it could open it, and a writer when the file it locked
+// was: each new attempt means another process put a new file there.
+constexpr int kMaxReaderAttempts = 8;
+constexpr int kMaxWriterAttempts = 1000;
+
+enum class ReadOpen { kOpened, kSwapped, kFailed };
+
+// A descriptor of the regular file that impl pinned, opened by its name in
+// its folder for reading; -1 when it cannot be opened (errno tells why) or
+// the name denotes another file by now (*swapped is then set). O_NONBLOCK
+// keeps a pipe swapped in since from holding the open; the identity check
+// refuses it.
+int OpenPinned(const OpenedFile::Impl& impl, bool* swapped) {
+  *swapped = false;
   const int fd = ::openat(impl.folder, impl.name.c_str(),
                           O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat info;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &info) != 0 || info.st_dev != impl.info.st_dev ||
-      info.st_ino != impl.info.st_ino || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return nullptr;
+  if (fd < 0) {
+    // Gone, or a link or something else in its place.
+    *swapped = errno == ENOENT || errno == ELOOP;
+    return -1;
   }
-  std::FILE* stream = ::fdopen(fd, "rb");
-  if (stream == nullptr) ::close(fd);
-  return stream;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  if (info.st_dev != impl.info.st_dev || info.st_ino != impl.info.st_ino) {
+    ::close(fd);
+    *swapped = true;
+    errno = ESTALE;
+    return -1;
+  }
+  return fd;
 }
 
-void Resolve(const wchar_t* path, OpenedFile::Impl* impl) {
+// Opens the regular file that impl pinned for reading, as a stream.
+ReadOpen OpenPinnedForReading(OpenedFile::Impl* impl) {
+  bool swapped = false;
+  const int fd = OpenPinned(*impl, &swapped);
+  if (fd < 0) return swapped ? ReadOpen::kSwapped : ReadOpen::kFailed;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return ReadOpen::kFailed;
+  }
+  impl->stream = ::fdopen(fd, "rb");
+  if (impl->stream == nullptr) {
+    ::close(fd);
+    return ReadOpen::kFailed;
+  }
+  return ReadOpen::kOpened;
+}
+
+// Resolves path and pins what it denotes. kSwapped: the pinned file was
+// replaced before it could be opened for reading.
+ReadOpen Resolve(const wchar_t* path, OpenedFile::Impl* impl) {
   std::string narrow, target;
-  if (!ExactNarrowPath(path, &narrow) || narrow.empty() || !ResolveTarget(narrow, &target)) return;
+  if (!ExactNarrowPath(path, &narrow) || narrow.empty() || !ResolveTarget(narrow, &target))
+    return ReadOpen::kFailed;
   impl->name = BaseNameOf(target);
   impl->folder_path = DirectoryOf(target);
   impl->folder = OpenFolder(impl->folder_path);
-  if (impl->folder < 0) return;
+  if (impl->folder < 0) return ReadOpen::kFailed;
   // O_PATH opens nothing of a pipe or a device: no waiting, no side effect.
   impl->pinned = ::openat(impl->folder, impl->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (impl->pinned < 0) {
     impl->state = errno == ENOENT ? PathState::kMissing : PathState::kUnreachable;
-    return;
+    return ReadOpen::kFailed;
   }
-  if (::fstat(impl->pinned, &impl->info) != 0) return;
+  if (::fstat(impl->pinned, &impl->info) != 0) return ReadOpen::kFailed;
   if (!S_ISREG(impl->info.st_mode)) {
     // A link here appeared after the resolution: refused like anything else.
     impl->state = PathState::kOther;
     ::close(impl->pinned);
     impl->pinned = -1;
-    return;
+    return ReadOpen::kFailed;
   }
   impl->state = PathState::kFile;
-  impl->stream = OpenPinnedForReading(*impl);
+  return OpenPinnedForReading(impl);
+}
+
+// A file replaced whole (a rename over it) between the pin and the read-open
+// is not unreadable: the path is resolved again, a few times.
+std::unique_ptr<OpenedFile::Impl> ResolveForReading(const wchar_t* path) {
+  auto impl = std::make_unique<OpenedFile::Impl>();
+  for (int attempt = 1; Resolve(path, impl.get()) == ReadOpen::kSwapped; ++attempt) {
+    if (attempt == kMaxReaderAttempts) break;
+    impl = std::make_unique<OpenedFile::Impl>();
+  }
+  return impl;
 }
 
 // errno is the host's last-error value: an open that succeeds leaves it as
-// the caller had it, as fopen does.
-void ResolveKeepingErrno(const wchar_t* path, OpenedFile::Impl* impl) {
+// the caller had it, as fopen does; one that fails leaves its own.
+std::unique_ptr<OpenedFile::Impl> ResolveKeepingErrno(const wchar_t* path) {
   const int saved = errno;
-  Resolve(path, impl);
+  std::unique_ptr<OpenedFile::Impl> impl = ResolveForReading(path);
   if (impl->stream != nullptr) errno = saved;
+  return impl;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
 
 OpenedFile::Impl::~Impl() {
   if (stream != nullptr) std::fclose(stream);
+  if (lock >= 0) ::close(lock);  // gives the lock back
   if (pinned >= 0) ::close(pinned);
   if (folder >= 0) ::close(folder);
 }
 
 OpenedFile::OpenedFile() noexcept = default;
-OpenedFile::OpenedFile(const wchar_t* path) : impl_(std::make_unique<Impl>()) {
-  ResolveKeepingErrno(path, impl_.get());
+OpenedFile::OpenedFile(const wchar_t* path) : impl_(ResolveKeepingErrno(path)) {}
+
+// Lock, then look again: a writer that held the lock before us may have put
+// a new file under the name, and the old one is then no longer the file.
+// The new one is opened afresh, so that what is read of it is read under the
+// lock. flock's locks belong to the open file description, so two threads
+// of one process, each with its own descriptor, exclude each other too.
+OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
+  // Given back on every way out, an exception of memory included: a lock
+  // left behind would hold up every later writer of the file.
+  struct Lock {
+    int fd = -1;
+    ~Lock() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  const int saved = errno;
+  OpenedFile file(path);
+  for (int attempt = 0; attempt < kMaxWriterAttempts; ++attempt) {
+    if (file.state() != PathState::kFile) return file;
+    bool swapped = false;
+    Lock lock;
+    lock.fd = OpenPinned(*file.impl_, &swapped);
+    if (lock.fd < 0) {
+      if (!swapped) return file;  // not readable: the load says so
+    } else {
+      while (::flock(lock.fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return file;
+      }
+    }
+    OpenedFile again(path);
+    if (lock.fd >= 0 && again.state() == PathState::kFile &&
+        SameFile(again.impl_->info, file.impl_->info)) {
+      std::swap(again.impl_->lock, lock.fd);
+      if (again.stream() != nullptr) errno = saved;
+      return again;
+    }
+    file = std::move(again);
+  }
+  // Replaced under us this many times: give up rather than write unlocked.
+  errno = EBUSY;
+  return OpenedFile();
 }
+
+bool OpenedFile::locked() const { return impl_ && impl_->lock >= 0; }
 OpenedFile::OpenedFile(OpenedFile&& other) noexcept = default;
 OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept = default;
 OpenedFile::~OpenedFile() = default;

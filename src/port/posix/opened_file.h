@@ -28,6 +28,9 @@ struct OpenedFile::Impl {
   int pinned = -1;
   struct stat info {};
   std::FILE* stream = nullptr;
+  // A writer's lock (OpenedFile::ForWriting): a read descriptor of the
+  // pinned file of its own, holding flock(LOCK_EX); -1 when none is held.
+  int lock = -1;
 };
 
 // How the new file is made: unnamed where the file system can (falling back

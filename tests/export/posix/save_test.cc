@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "child_process.h"
 #include "config_file/load.h"
 #include "config_file/save.h"
+#include "export/config_xml_writer.h"
 #include "fake_host.h"
 #include "files.h"
 #include "mavrelon.h"
@@ -308,6 +311,83 @@ TEST_F(SavePosix, AnExportWhoseSaveFailsReportsItAndKeepsTheFile) {
   EXPECT_EQ(status, 0) << "1: the export did not report the failure; 2: settings not released";
   EXPECT_EQ(ts::ReadBytes(target_), big);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"host.xml"});
+}
+
+}  // namespace
+}  // namespace mavrelon
+
+namespace mavrelon {
+namespace {
+
+int SectionsIn(const std::string& text) {
+  int count = 0;
+  for (std::size_t at = text.find("<wan_optimization>"); at != std::string::npos;
+       at = text.find("<wan_optimization>", at + 1))
+    ++count;
+  return count;
+}
+
+// How many saves each writer tries; MAVRELON_CONCURRENT_EXPORTS sets it for a
+// longer run.
+int ExportsPerWriter() {
+  const char* count = std::getenv("MAVRELON_CONCURRENT_EXPORTS");
+  return count != nullptr ? static_cast<int>(std::strtol(count, nullptr, 10)) : 100;
+}
+
+constexpr int kWriters = 4;
+
+// Every export that reports its file saved has its section in the file:
+// exporters of one file, in several processes, follow each other from the
+// load to the rename instead of each renaming over the other's save.
+TEST_F(SavePosix, ParallelExportsInProcessesAllKeepTheirSections) {
+  const int per_writer = ExportsPerWriter();
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int refused = 0;
+      for (int i = 0; i < per_writer; ++i)
+        refused += ExportToXml(ts::WidePath(target_).c_str()) == 0 ? 0 : 1;
+      ::_exit(refused < 255 ? refused : 255);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  int saved = 0;
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    saved += per_writer - WEXITSTATUS(status);
+  }
+  EXPECT_EQ(saved, kWriters * per_writer);
+  EXPECT_EQ(SectionsIn(ts::ReadBytes(target_)), saved);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"host.xml"});
+}
+
+// The same for threads of one process: each holds its own descriptor of the
+// file, and flock's locks exclude one open file from another.
+TEST_F(SavePosix, ParallelWritersInThreadsAllKeepTheirSections) {
+  const int per_writer = ExportsPerWriter();
+  std::vector<int> saved(kWriters, 0);
+  std::vector<std::thread> threads;
+  threads.reserve(kWriters);
+  for (int writer = 0; writer < kWriters; ++writer) {
+    threads.emplace_back([&, writer] {
+      for (int i = 0; i < per_writer; ++i) {
+        ConfigXmlWriter exporting;
+        exporting.Load(ts::WidePath(target_).c_str());
+        if (exporting.OverwriteAllowed() == Overwrite::kRefused) continue;
+        exporting.WriteFlag(L"wan_optimization", true);
+        if (exporting.Save(ts::WidePath(target_).c_str())) ++saved[writer];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  int total = 0;
+  for (const int count : saved) total += count;
+  EXPECT_EQ(total, kWriters * per_writer);
+  EXPECT_EQ(SectionsIn(ts::ReadBytes(target_)), total);
 }
 
 }  // namespace

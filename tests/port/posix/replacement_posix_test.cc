@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,13 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -38,6 +42,76 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group) {
   struct stat info;
   if (::fstat(fd, &info) == 0) mode_when_owned = info.st_mode & 07777;
   return static_cast<int>(::syscall(SYS_fchown, fd, owner, group));
+}
+
+namespace {
+// What the replacement did, in order, while a test records it: "sync" for a
+// regular file synced, "link" and "rename" for a name given.
+std::vector<std::string>* calls = nullptr;
+// The next openat with O_TMPFILE fails with EOPNOTSUPP, as on a file system
+// without unnamed files.
+bool tmpfile_unsupported = false;
+// How many more times the file named swap_name is replaced whole right after
+// an O_PATH open of it, by a file holding swap_text.
+int swaps_left = 0;
+std::string swap_name, swap_text;
+
+void Record(const char* call) {
+  if (calls != nullptr) calls->emplace_back(call);
+}
+
+// Replaces name in folder with a new file, by the system's calls alone.
+void SwapIn(int folder, const char* name) {
+  const std::string temp = std::string(name) + ".swap";
+  const int fd = static_cast<int>(
+      ::syscall(SYS_openat, folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd < 0) return;
+  if (::write(fd, swap_text.data(), swap_text.size()) < 0) std::abort();
+  ::close(fd);
+  ::syscall(SYS_renameat, folder, temp.c_str(), folder, name);
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) Record("sync");
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+  Record("link");
+  return static_cast<int>(::syscall(SYS_linkat, from_folder, from, to_folder, to, flags));
+}
+
+extern "C" int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+  Record("rename");
+  return static_cast<int>(::syscall(SYS_renameat, from_folder, from, to_folder, to));
+}
+
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to,
+                         unsigned int flags) {
+  Record("rename");
+  return static_cast<int>(::syscall(SYS_renameat2, from_folder, from, to_folder, to, flags));
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    std::va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if ((flags & O_TMPFILE) == O_TMPFILE && tmpfile_unsupported) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  const int fd = static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
+  if (fd >= 0 && (flags & O_PATH) != 0 && swaps_left > 0 && swap_name == path) {
+    --swaps_left;
+    SwapIn(folder, path);
+  }
+  return fd;
 }
 
 namespace mavrelon::port {
@@ -212,6 +286,47 @@ TEST_P(Made, AHardLinkIsSplit) {
   EXPECT_EQ(ts::ReadBytes(dir_ / "other.xml"), "old");
 }
 
+TEST_P(Made, DroppedUncommittedLeavesOnlyTheTarget) {
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "over a file" : "a new file");
+    fs::remove(target_);
+    if (existed) ts::WriteBytes(target_, "old");
+    {
+      auto replacement = Create(target_);
+      ASSERT_NE(replacement, nullptr);
+      std::fputs("new", replacement->stream());
+      std::fflush(replacement->stream());
+    }
+    EXPECT_EQ(dir_.Entries(),
+              existed ? std::vector<std::string>{"host.xml"} : std::vector<std::string>{});
+    if (existed) {
+      EXPECT_EQ(ts::ReadBytes(target_), "old");
+    }
+  }
+}
+
+// A crash right after the rename must find the content on the disk: the new
+// file is synced before any name is given to it.
+TEST_P(Made, TheNewFileIsSyncedBeforeItIsNamed) {
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "over a file" : "a new file");
+    fs::remove(target_);
+    if (existed) ts::WriteBytes(target_, "old");
+    auto replacement = Create(target_);
+    ASSERT_NE(replacement, nullptr);
+    std::fputs("new", replacement->stream());
+    std::vector<std::string> made;
+    calls = &made;
+    const bool committed = replacement->Commit();
+    calls = nullptr;
+    ASSERT_TRUE(committed);
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.front(), "sync");
+    EXPECT_EQ(std::count(made.begin(), made.end(), "sync"), 1);
+    EXPECT_EQ(ts::ReadBytes(target_), "new");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Made,
                          ::testing::Values(Kind{"Unnamed", TemporaryKind::kUnnamedWherePossible},
                                            Kind{"Named", TemporaryKind::kNamed}),
@@ -251,6 +366,155 @@ TEST(NotARegularFile, APipeIsRefusedWithoutWaiting) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+}  // namespace
+}  // namespace mavrelon::port
+
+namespace mavrelon::port {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+
+TEST(NoUnnamedFiles, TheSaveFallsBackToANamedFile) {
+  ts::TempDir dir;
+  const fs::path target = dir / "host.xml";
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "over a file" : "a new file");
+    fs::remove(target);
+    if (existed) ts::WriteBytes(target, "old");
+    tmpfile_unsupported = true;
+    auto replacement = Replacement::Create(ts::WidePath(target).c_str());
+    const bool committed =
+        replacement && std::fputs("new", replacement->stream()) >= 0 && replacement->Commit();
+    tmpfile_unsupported = false;
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(ts::ReadBytes(target), "new");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"host.xml"});
+  }
+}
+
+// A file replaced whole between the pin and the read-open: the stream must
+// be the pinned file's, so the path is resolved again; replaced every time,
+// there is no stream rather than another file's.
+TEST(Reading, AFileSwappedAfterThePinIsResolvedAgainOrNotRead) {
+  ts::TempDir dir;
+  const fs::path target = dir / "host.xml";
+  swap_name = "host.xml";
+  swap_text = "swapped";
+  struct Case {
+    int swaps;
+    bool read;
+  };
+  for (const Case c : {Case{1, true}, Case{3, true}, Case{1000, false}}) {
+    SCOPED_TRACE(c.swaps);
+    ts::WriteBytes(target, "first");
+    swaps_left = c.swaps;
+    OpenedFile file(ts::WidePath(target).c_str());
+    swaps_left = 0;
+    EXPECT_EQ(file.state(), PathState::kFile);
+    ASSERT_EQ(file.stream() != nullptr, c.read);
+    if (!c.read) continue;
+    char text[16] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, file.stream()), 7u);
+    EXPECT_STREQ(text, "swapped");
+    struct stat now;
+    ASSERT_EQ(::stat(target.c_str(), &now), 0);
+    EXPECT_EQ(file.impl()->info.st_ino, now.st_ino);  // the pin is the file read
+  }
+}
+
+// The host reads errno as the last-error value: a failed open leaves its own,
+// a successful one the caller's.
+TEST(Reading, TheLastErrorIsTheFailedOpensOwn) {
+  ts::TempDir dir;
+  ts::WriteBytes(dir / "host.xml", "x");
+  SetLastErrorValue(EBADF);
+  EXPECT_EQ(OpenedFile(ts::WidePath(dir / "missing.xml").c_str()).state(), PathState::kMissing);
+  EXPECT_EQ(LastErrorValue(), static_cast<std::uint32_t>(ENOENT));
+  SetLastErrorValue(EBADF);
+  EXPECT_EQ(OpenForReading(ts::WidePath(dir / "missing.xml").c_str()), nullptr);
+  EXPECT_EQ(LastErrorValue(), static_cast<std::uint32_t>(ENOENT));
+  SetLastErrorValue(EBADF);
+  const OpenedFile found(ts::WidePath(dir / "host.xml").c_str());
+  ASSERT_NE(found.stream(), nullptr);
+  EXPECT_EQ(LastErrorValue(), static_cast<std::uint32_t>(EBADF));
+  SetLastErrorValue(EBADF);
+  const OpenedFile locked = OpenedFile::ForWriting(ts::WidePath(dir / "missing.xml").c_str());
+  EXPECT_EQ(LastErrorValue(), static_cast<std::uint32_t>(ENOENT));
+}
+
+// Whether another open of path could take an exclusive flock now.
+bool Lockable(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+TEST(Writing, TheLockIsHeldUntilTheObjectGoesAndMovesWithIt) {
+  ts::TempDir dir;
+  const fs::path target = dir / "host.xml";
+  ts::WriteBytes(target, "old");
+  {
+    OpenedFile writer = OpenedFile::ForWriting(ts::WidePath(target).c_str());
+    EXPECT_TRUE(writer.locked());
+    ASSERT_NE(writer.stream(), nullptr);
+    EXPECT_FALSE(Lockable(target));
+    // Readers are not held up.
+    const OpenedFile reader(ts::WidePath(target).c_str());
+    EXPECT_NE(reader.stream(), nullptr);
+    EXPECT_FALSE(reader.locked());
+    OpenedFile moved = std::move(writer);
+    EXPECT_TRUE(moved.locked());
+    EXPECT_FALSE(writer.locked());  // NOLINT(bugprone-use-after-move): moved from on purpose
+    EXPECT_FALSE(Lockable(target));
+  }
+  EXPECT_TRUE(Lockable(target));
+  // Nothing there: nothing to lock.
+  const OpenedFile missing = OpenedFile::ForWriting(ts::WidePath(dir / "new.xml").c_str());
+  EXPECT_EQ(missing.state(), PathState::kMissing);
+  EXPECT_FALSE(missing.locked());
+}
+
+// A writer that waited while another held the lock, and finds the name now
+// denotes the file that the other put there, starts again from that file.
+TEST(Writing, AWriterThatWaitedStartsFromTheFileTheOtherLeft) {
+  ts::TempDir dir;
+  const fs::path target = dir / "host.xml";
+  ts::WriteBytes(target, "old");
+  const int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  struct stat old_info;
+  ASSERT_EQ(::fstat(held, &old_info), 0);
+
+  OpenedFile waited;
+  std::thread writer([&] { waited = OpenedFile::ForWriting(ts::WidePath(target).c_str()); });
+  // Bounded: the writer must come to wait on this file's lock.
+  const std::string inode = ":" + std::to_string(old_info.st_ino) + " ";
+  bool waiting = false;
+  for (int poll = 0; poll < 2000 && !waiting; ++poll) {
+    const std::string locks = ts::ReadBytes("/proc/locks");
+    for (std::size_t at = locks.find("-> FLOCK"); at != std::string::npos && !waiting;
+         at = locks.find("-> FLOCK", at + 1))
+      waiting = locks.substr(at, locks.find('\n', at) - at).find(inode) != std::string::npos;
+    if (!waiting) ::usleep(10000);
+  }
+  ts::WriteBytes(dir / "next.xml", "next");
+  fs::rename(dir / "next.xml", target);
+  ::close(held);
+  writer.join();
+  EXPECT_TRUE(waiting);
+  ASSERT_TRUE(waited.locked());
+  ASSERT_NE(waited.stream(), nullptr);
+  char text[8] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, waited.stream()), 4u);
+  EXPECT_STREQ(text, "next");
+  EXPECT_NE(waited.impl()->info.st_ino, old_info.st_ino);
+  EXPECT_FALSE(Lockable(target));
 }
 
 }  // namespace

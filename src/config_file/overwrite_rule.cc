@@ -1,4 +1,4 @@
-#include "export/overwrite_rule.h"
+#include "config_file/overwrite_rule.h"
 
 #include "config_file/load.h"
 #include "config_file/reprint_check.h"

@@ -1,6 +1,7 @@
-// Which loaded files an export may write over, and with what.
-#ifndef MAVRELON_EXPORT_OVERWRITE_RULE_H_
-#define MAVRELON_EXPORT_OVERWRITE_RULE_H_
+// Which loaded files an export may write over, and with what: one rule for
+// the module's export and for every writer of a host file around it.
+#ifndef MAVRELON_CONFIG_FILE_OVERWRITE_RULE_H_
+#define MAVRELON_CONFIG_FILE_OVERWRITE_RULE_H_
 
 class TiXmlDocument;
 
@@ -19,4 +20,4 @@ Overwrite OverwriteRule(LoadOutcome outcome, const TiXmlDocument& document);
 
 }  // namespace mavrelon
 
-#endif  // MAVRELON_EXPORT_OVERWRITE_RULE_H_
+#endif  // MAVRELON_CONFIG_FILE_OVERWRITE_RULE_H_

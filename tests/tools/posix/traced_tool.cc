@@ -1,0 +1,125 @@
+#include "posix/traced_tool.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "files.h"
+
+extern char** environ;
+
+namespace tools_test {
+namespace {
+
+// The calls at whose entry the process stops: each opens, writes, syncs,
+// names, renames, removes or gives metadata to a file, or takes a lock.
+const std::set<long>& StopCalls() {
+  static const std::set<long> calls = {
+      SYS_open,      SYS_openat,       SYS_creat,           SYS_write,
+      SYS_pwrite64,  SYS_writev,       SYS_fsync,           SYS_fdatasync,
+      SYS_link,      SYS_linkat,       SYS_rename,          SYS_renameat,
+      SYS_renameat2, SYS_unlink,       SYS_unlinkat,        SYS_mkdir,
+      SYS_mkdirat,   SYS_rmdir,        SYS_fchown,          SYS_fchmod,
+      SYS_fchownat,  SYS_fchmodat,     SYS_chmod,           SYS_chown,
+      SYS_fsetxattr, SYS_fremovexattr, SYS_setxattr,        SYS_ftruncate,
+      SYS_flock,     SYS_close,        SYS_copy_file_range, SYS_sendfile};
+  return calls;
+}
+
+// In the child: only async-signal-safe calls until exec.
+[[noreturn]] void Exec(char** argv, char** envp, const char* out, const char* err) {
+  const int in_fd = ::open("/dev/null", O_RDONLY);
+  const int out_fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err_fd = ::open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+      ::dup2(err_fd, 2) < 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+    ::_exit(127);
+  ::execve(argv[0], argv, envp);  // stops with SIGTRAP once it has run
+  ::_exit(127);
+}
+
+}  // namespace
+
+TracedRun RunTraced(const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& environment,
+                    const std::filesystem::path& scratch, const AtStop& at_stop) {
+  std::vector<std::string> argv_text = {QUORVANE_CONFIG_PATH};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name.rfind("TARNEXA_", 0) == 0 || environment.count(name)) continue;
+    env_text.push_back(entry);
+  }
+  for (const auto& [name, value] : environment) env_text.emplace_back(name + '=').append(value);
+  // LeakSanitizer stops the process's threads by ptrace, which a traced
+  // process cannot do.
+  std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+  for (std::string& e : env_text) {
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) {
+      sanitizer = e + ":detect_leaks=0";
+      e = sanitizer;
+    }
+  }
+  if (sanitizer == "ASAN_OPTIONS=detect_leaks=0") env_text.push_back(sanitizer);
+  std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string out = (scratch / "traced.out").string();
+  const std::string err = (scratch / "traced.err").string();
+
+  TracedRun traced;
+  const pid_t pid = ::fork();
+  if (pid == 0) Exec(argv.data(), envp.data(), out.c_str(), err.c_str());
+  if (pid < 0) return traced;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return traced;
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           static_cast<unsigned long>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  int pending_signal = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, static_cast<unsigned long>(pending_signal)) != 0)
+      break;
+    pending_signal = 0;
+    if (::waitpid(pid, &status, 0) != pid) break;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (!WIFSTOPPED(status)) continue;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      pending_signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, static_cast<unsigned long>(sizeof info), &info) <=
+            0 ||
+        info.op != PTRACE_SYSCALL_INFO_ENTRY)
+      continue;
+    const long call = static_cast<long>(info.entry.nr);
+    if (StopCalls().count(call) == 0) continue;
+    const int index = traced.stops++;
+    if (at_stop(index, call)) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+      }
+      break;
+    }
+  }
+  if (WIFEXITED(status)) traced.run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) traced.run.signal = WTERMSIG(status);
+  traced.run.out = testing_support::ReadBytes(out);
+  traced.run.err = testing_support::ReadBytes(err);
+  return traced;
+}
+
+}  // namespace tools_test
