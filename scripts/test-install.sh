@@ -87,7 +87,7 @@ run_hosts() {
   done
 }
 
-# The README's build with the compiler and pkg-config alone: the .pc files
+# docs/design.md's build with the compiler and pkg-config alone: the .pc files
 # give no run path, so the host names the library folder itself.
 consumer_cc() {
   local dir=$1 host module libdir

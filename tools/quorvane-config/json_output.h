@@ -1,6 +1,6 @@
 // --json: one JSON object per run on standard output, built up by the
-// subcommand and printed once when it ends. The fields are documented in the
-// README and kept stable for scripts.
+// subcommand and printed once when it ends. The fields are documented in
+// docs/command-line.md and kept stable for scripts.
 #ifndef QUORVANE_CONFIG_JSON_OUTPUT_H_
 #define QUORVANE_CONFIG_JSON_OUTPUT_H_
 
