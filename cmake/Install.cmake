@@ -104,6 +104,8 @@ if(MAVRELON_DEBIAN_DOCS)
   include(${CMAKE_CURRENT_LIST_DIR}/install/DebianDocs.cmake)
 else()
   install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+  # The README links into docs/ by relative paths.
+  install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT runtime)
 endif()
 
 set(MAVRELON_CONFIG_DLL ${WIN32})

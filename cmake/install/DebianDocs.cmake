@@ -60,3 +60,5 @@ foreach(pair runtime:libmavrelon host:libtarnexa dev:libmavrelon-dev tool:quorva
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${_docs}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libmavrelon COMPONENT runtime)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libmavrelon/docs COMPONENT runtime)
