@@ -3,10 +3,12 @@
 // ill-formed input becomes U+FFFD instead of failing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "port/port.h"
+#include "port/utf.h"
 
 namespace mavrelon::port {
 namespace {
@@ -57,31 +59,90 @@ TEST(Utf8Conversion, RefusesNullSourceAndShortBuffer) {
   EXPECT_EQ(WideToMultiByte(kCodePageUtf8, L"\u00e9", narrow, 3), 3);
 }
 
-TEST(Utf8Conversion, ReplacesIllFormedUtf8) {
-  const std::wstring r(1, static_cast<wchar_t>(0xFFFD));
-  struct Case {
-    const char* bytes;
-    std::wstring wide;
-  } cases[] = {
-      {"a\x80z", L"a" + r + L"z"},  // stray continuation byte
-      {"\xC0\xAF", r + r},          // overlong form of '/'
-      {"\xE4\xB8", r},              // truncated at the end
-      {"\xE4\xB8z", r + L"z"},      // truncated before a letter
-      {"\xFF", r},
-  };
-  for (const Case& c : cases) EXPECT_EQ(FromUtf8(c.bytes), c.wide) << c.bytes;
+// Ill-formed UTF-8 and the edges of the well-formed ranges, each between two
+// letters. wide: the result with one U+FFFD per maximal subpart (the longest
+// start of a well-formed sequence, else one byte), as Unicode recommends and
+// Windows does. by_second_byte: the subpart ends at a second byte outside the
+// narrowed range that follows E0, ED, F0 or F4; Wine's converter, which the
+// Windows leg runs, gives fewer U+FFFD for these.
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  std::wstring wide;
+  bool by_second_byte;
+};
+
+const wchar_t R = 0xFFFD;
+
+std::wstring Replaced(std::size_t count) { return std::wstring(count, R); }
+
+std::wstring Units(std::uint32_t code_point) {
+  if (sizeof(wchar_t) == 2 && code_point >= 0x10000)
+    return {static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10)),
+            static_cast<wchar_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF))};
+  return std::wstring(1, static_cast<wchar_t>(code_point));
 }
 
-// How many replacement characters a sequence that only looks valid becomes
-// differs between converters; that it is replaced, and nothing around it is
-// lost, does not.
-TEST(Utf8Conversion, ReplacesSurrogatesAndValuesBeyondUnicode) {
-  for (const std::string bad : {"\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
-    const std::wstring wide = FromUtf8("a" + bad + "z");
-    ASSERT_GE(wide.size(), 3u) << bad;
-    EXPECT_EQ(wide.front(), L'a');
-    EXPECT_EQ(wide.back(), L'z');
-    EXPECT_EQ(wide.find_first_not_of(static_cast<wchar_t>(0xFFFD), 1), wide.size() - 1) << bad;
+const Utf8Case kUtf8Cases[] = {
+    {"overlong 2-byte '/'", "\xC0\xAF", Replaced(2), false},
+    {"overlong 2-byte U+007F", "\xC1\xBF", Replaced(2), false},
+    {"overlong 3-byte '/'", "\xE0\x80\xAF", Replaced(3), true},
+    {"overlong 3-byte U+07FF", "\xE0\x9F\xBF", Replaced(3), true},
+    {"overlong 4-byte '/'", "\xF0\x80\x80\xAF", Replaced(4), true},
+    {"overlong 4-byte U+FFFF", "\xF0\x8F\xBF\xBF", Replaced(4), true},
+    {"surrogate U+D800", "\xED\xA0\x80", Replaced(3), true},
+    {"surrogate U+DFFF", "\xED\xBF\xBF", Replaced(3), true},
+    {"U+110000", "\xF4\x90\x80\x80", Replaced(4), true},
+    {"lead F5", "\xF5\x80\x80\x80", Replaced(4), false},
+    {"five-byte form", "\xF8\x88\x80\x80\x80", Replaced(5), false},
+    {"byte FE", "\xFE", Replaced(1), false},
+    {"byte FF", "\xFF", Replaced(1), false},
+    {"lone continuation", "\x80", Replaced(1), false},
+    {"two continuations", "\xBF\x80", Replaced(2), false},
+    {"truncated 2-byte", "\xC2", Replaced(1), false},
+    {"truncated 3-byte", "\xE4\xB8", Replaced(1), false},
+    {"truncated 4-byte", "\xF0\x9F\x98", Replaced(1), false},
+    {"truncated before a letter", "\xE4\xB8y", Replaced(1) + L"y", false},
+    {"Unicode's example", "\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+     Replaced(3) + L"b" + Replaced(1) + L"c" + Replaced(2) + L"d", false},
+    {"U+0080", "\xC2\x80", Units(0x80), false},
+    {"U+07FF", "\xDF\xBF", Units(0x7FF), false},
+    {"U+0800", "\xE0\xA0\x80", Units(0x800), false},
+    {"U+D7FF", "\xED\x9F\xBF", Units(0xD7FF), false},
+    {"U+E000", "\xEE\x80\x80", Units(0xE000), false},
+    {"U+FFFD itself", "\xEF\xBF\xBD", Units(0xFFFD), false},
+    {"U+10000", "\xF0\x90\x80\x80", Units(0x10000), false},
+    {"U+10FFFF", "\xF4\x8F\xBF\xBF", Units(0x10FFFF), false},
+};
+
+// The decoder of this layer's own conversions, on every platform.
+TEST(Utf8Conversion, OwnDecoderGivesOneReplacementPerMaximalSubpart) {
+  for (const Utf8Case& c : kUtf8Cases) {
+    const std::string text = "a" + c.bytes + "z";
+    std::wstring wide;
+    for (const char* p = text.c_str(); *p != 0;) {
+      wchar_t units[2];
+      wide.append(units, utf::EncodeWide(utf::NextUtf8(p), units));
+    }
+    EXPECT_EQ(wide, L"a" + c.wide + L"z") << c.name;
+  }
+}
+
+// The platform's converter: what is ill-formed is replaced and no part of it
+// reads as a character (an overlong '/' is no '/'), the letters around it are
+// kept, and where the converters agree the count is exact.
+TEST(Utf8Conversion, ReplacesIllFormedUtf8) {
+  for (const Utf8Case& c : kUtf8Cases) {
+    const std::wstring wide = FromUtf8("a" + c.bytes + "z");
+    if (!c.by_second_byte) {
+      EXPECT_EQ(wide, L"a" + c.wide + L"z") << c.name;
+      continue;
+    }
+    ASSERT_GE(wide.size(), 3u) << c.name;
+    EXPECT_EQ(wide.front(), L'a') << c.name;
+    EXPECT_EQ(wide.back(), L'z') << c.name;
+    EXPECT_EQ(wide.find_first_not_of(R, 1), wide.size() - 1) << c.name;
+    EXPECT_LE(wide.size() - 2, c.wide.size()) << c.name;
   }
 }
 
