@@ -1,5 +1,5 @@
-// UTF-8 and wide-string code points, for the conversions that the platform
-// layer makes with code of its own.
+// UTF-8 and wide-string code points: the POSIX conversions and the exact
+// form of paths, on both platforms, are built on these.
 #ifndef MAVRELON_PORT_UTF_H_
 #define MAVRELON_PORT_UTF_H_
 

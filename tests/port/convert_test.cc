@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "port/port.h"
@@ -153,6 +155,73 @@ TEST(Utf8Conversion, ReplacesUnpairedSurrogates) {
             "b");
   std::wstring lone_low{static_cast<wchar_t>(0xDC00)};
   EXPECT_EQ(ToUtf8(lone_low), "\xEF\xBF\xBD");
+}
+
+// Paths in both forms: every byte of a POSIX name survives the way to the wide
+// form and back, and a wide path that is no name's wide form is refused.
+struct PathCase {
+  const char* name;
+  std::string narrow;
+  std::wstring wide;
+};
+
+std::wstring Escaped(std::initializer_list<unsigned char> bytes) {
+  std::wstring out;
+  for (unsigned char b : bytes) out += static_cast<wchar_t>(0xDC00 + b);
+  return out;
+}
+
+TEST(ExactPath, EveryNameHasOneWideFormThatGivesItBack) {
+  const PathCase cases[] = {
+      {"ASCII", "/tmp/host.xml", L"/tmp/host.xml"},
+      {"empty", "", L""},
+      {"UTF-8", "caf\xC3\xA9.xml", L"caf\u00e9.xml"},
+      {"four-byte UTF-8", "\xF0\x9F\x98\x80", Units(0x1F600)},
+      {"U+FFFD itself", "\xEF\xBF\xBD", Units(0xFFFD)},
+      {"Latin-1 byte", "caf\xE9.xml", L"caf" + Escaped({0xE9}) + L".xml"},
+      {"first and last byte escaped", "\x80/\xFF", Escaped({0x80}) + L"/" + Escaped({0xFF})},
+      {"overlong '/'", "\xC0\xAF", Escaped({0xC0, 0xAF})},
+      {"overlong 3-byte '/'", "\xE0\x80\xAF", Escaped({0xE0, 0x80, 0xAF})},
+      {"surrogate in UTF-8", "\xED\xA0\x80", Escaped({0xED, 0xA0, 0x80})},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", Escaped({0xF4, 0x90, 0x80, 0x80})},
+      {"truncated", "\xE4\xB8", Escaped({0xE4, 0xB8})},
+      {"truncated before UTF-8", "\xE4\xC3\xA9", Escaped({0xE4}) + L"\u00e9"},
+  };
+  for (const PathCase& c : cases) {
+    std::wstring wide = L"#";
+    ASSERT_TRUE(ExactWidePath(c.narrow.c_str(), &wide)) << c.name;
+    EXPECT_EQ(wide, c.wide) << c.name;
+    std::string narrow = "#";
+    ASSERT_TRUE(ExactNarrowPath(c.wide.c_str(), &narrow)) << c.name;
+    EXPECT_EQ(narrow, c.narrow) << c.name;
+  }
+}
+
+TEST(ExactPath, WidePathsThatNameNoFileAreRefused) {
+  std::vector<std::pair<const char*, std::wstring>> cases = {
+      {"escaped '/'", L"a" + Escaped({0x2F}) + L"b"},
+      {"escaped zero", Escaped({0x00})},
+      {"escaped byte 7F", Escaped({0x7F})},
+      {"surrogate below the escapes", std::wstring(1, static_cast<wchar_t>(0xD800))},
+      {"high surrogate at the end", L"a" + std::wstring(1, static_cast<wchar_t>(0xDBFF))},
+      {"surrogate above the escapes", std::wstring(1, static_cast<wchar_t>(0xDD00))},
+      {"last surrogate", std::wstring(1, static_cast<wchar_t>(0xDFFF))},
+      {"escapes that read as U+00E9", L"caf" + Escaped({0xC3, 0xA9}) + L".xml"},
+      {"escapes that read as U+4E2D", Escaped({0xE4, 0xB8, 0xAD})},
+      {"escapes that read as U+1F600", Escaped({0xF0, 0x9F, 0x98, 0x80})},
+      {"escapes that read as U+00E9, then a lone byte", Escaped({0xC3, 0xA9, 0xE9})},
+  };
+  if constexpr (sizeof(wchar_t) == 4)
+    cases.emplace_back("above U+10FFFF", std::wstring(1, static_cast<wchar_t>(0x110000)));
+  for (const auto& [name, wide] : cases) {
+    std::string narrow = "untouched";
+    EXPECT_FALSE(ExactNarrowPath(wide.c_str(), &narrow)) << name;
+    EXPECT_EQ(narrow, "untouched") << name;
+  }
+  std::string narrow;
+  std::wstring wide;
+  EXPECT_FALSE(ExactNarrowPath(nullptr, &narrow));
+  EXPECT_FALSE(ExactWidePath(nullptr, &wide));
 }
 
 }  // namespace

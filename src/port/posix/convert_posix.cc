@@ -1,9 +1,8 @@
 // Code-page conversions with the contract of WideCharToMultiByte and
 // MultiByteToWideChar (flags 0, source length -1). POSIX has no ANSI code
-// page: the narrow form that the file functions take is UTF-8, so both code
-// pages convert the same way.
+// page: both code pages convert as UTF-8. Paths do not take this way to the
+// file functions: ExactNarrowPath (narrow_path.cc) keeps every byte.
 #include "port/port.h"
-#include "port/posix/narrow_path.h"
 #include "port/utf.h"
 
 namespace mavrelon::port {
@@ -45,18 +44,6 @@ int WideToMultiByte(unsigned /*code_page*/, const wchar_t* text, char* out, int 
 
 int MultiByteToWide(unsigned /*code_page*/, const char* text, wchar_t* out, int out_size) {
   return Convert(text, out, out_size, utf::NextUtf8, utf::EncodeWide);
-}
-
-bool ExactNarrowPath(const wchar_t* path, std::string* out) {
-  if (path == nullptr) return false;
-  out->clear();
-  char bytes[4];
-  for (const wchar_t* p = path; *p != 0;) {
-    char32_t c;
-    if (!utf::NextWide(p, &c)) return false;
-    out->append(bytes, utf::EncodeUtf8(c, bytes));
-  }
-  return true;
 }
 
 }  // namespace mavrelon::port
