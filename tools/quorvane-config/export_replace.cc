@@ -36,7 +36,7 @@ bool IsSection(const TiXmlElement* element) {
 // counts them. False after an error that names the file.
 bool RemoveSections(const fs::path& path, const std::string& shown, int* removed) {
   *removed = 0;
-  std::wstring wide = ToWide(path.u8string());
+  std::wstring wide = WidePath(path.u8string());
   TiXmlDocument document;
   const mavrelon::LoadOutcome outcome = mavrelon::LoadConfigFileOutcome(document, wide.c_str());
   if (outcome == mavrelon::LoadOutcome::kBlank) return true;
@@ -109,7 +109,7 @@ int ExportInto(const ConfigModule& module, const fs::path& work, const std::stri
     Error("cannot read the settings store " + StoreLocation() + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
-  CallResult call = module.ExportToXml(ToWide(work.u8string()));
+  CallResult call = module.ExportToXml(WidePath(work.u8string()));
   if (JsonOutput()) {
     JsonReport()["module_result"] = call.result;
     JsonReport()["last_error"] = call.last_error;
