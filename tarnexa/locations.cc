@@ -23,8 +23,11 @@ bool QuorvaneFile(const wchar_t* name, std::wstring* path) {
 
 }  // namespace
 
+// A variable that is set but empty names no file: no location, never the
+// default, which is another file than the one meant.
 bool StorePath(std::wstring* path) {
-  return platform::GetEnvironment(L"TARNEXA_STORE", path) || QuorvaneFile(L"settings.json", path);
+  if (platform::GetEnvironment(L"TARNEXA_STORE", path)) return !path->empty();
+  return QuorvaneFile(L"settings.json", path);
 }
 
 std::wstring LockPathFor(const std::wstring& store_path) {
@@ -46,7 +49,7 @@ bool IsValidIdentity(const wchar_t* identity) {
 
 bool LogPath(const wchar_t* identity, std::wstring* path) {
   if (!IsValidIdentity(identity)) return false;
-  if (platform::GetEnvironment(L"TARNEXA_LOG", path)) return true;
+  if (platform::GetEnvironment(L"TARNEXA_LOG", path)) return !path->empty();
   std::wstring store;
   if (!StorePath(&store)) return false;
   *path = JoinPath(ParentDirectory(store), std::wstring(identity) + L".log");

@@ -9,7 +9,7 @@
 namespace tarnexa {
 
 // $TARNEXA_STORE, else quorvane/settings.json in the user's configuration
-// folder.
+// folder. False when TARNEXA_STORE is set but empty.
 bool StorePath(std::wstring* path);
 
 // The lock file that writers of the store at store_path hold: beside the file
@@ -27,7 +27,7 @@ bool DefaultDatabasePath(std::wstring* path);
 bool IsValidIdentity(const wchar_t* identity);
 
 // $TARNEXA_LOG, else <identity>.log beside the store. False for an invalid
-// identity.
+// identity, and when TARNEXA_LOG is set but empty.
 bool LogPath(const wchar_t* identity, std::wstring* path);
 
 // The folder that holds path: empty for a bare name, the root kept whole.

@@ -12,7 +12,10 @@
 namespace tarnexa::platform {
 
 // The variable's value as the environment holds it right now. False when it
-// is unset or empty, or when its value has no exact wide form.
+// is unset (on Windows also when empty: setting an empty value there removes
+// the variable). A value that is set but empty, or has no exact wide form,
+// gives true and an empty value: a location that the user set but that
+// cannot be used is then no location, never the default one.
 bool GetEnvironment(const wchar_t* name, std::wstring* value);
 
 // The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config

@@ -30,20 +30,13 @@ bool FromUtf8(const std::string& text, std::wstring* out) {
   return true;
 }
 
-bool ToUtf8Exactly(const std::wstring& text, std::string* out) {
-  if (text.find(L'\0') != std::wstring::npos) return false;
-  std::string narrow = ToUtf8(text);
-  std::wstring back;
-  if (!FromUtf8(narrow, &back) || back != text) return false;
-  *out = std::move(narrow);
-  return true;
+bool NarrowPath(const std::wstring& path, std::string* out) {
+  return path.find(L'\0') == std::wstring::npos &&
+         mavrelon::port::ExactNarrowPath(path.c_str(), out);
 }
 
-bool FromUtf8Exactly(const std::string& text, std::wstring* out) {
-  std::wstring wide;
-  if (!FromUtf8(text, &wide) || ToUtf8(wide) != text) return false;
-  *out = std::move(wide);
-  return true;
+bool WidePath(const std::string& path, std::wstring* out) {
+  return path.find('\0') == std::string::npos && mavrelon::port::ExactWidePath(path.c_str(), out);
 }
 
 }  // namespace tarnexa

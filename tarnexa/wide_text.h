@@ -1,4 +1,5 @@
-// UTF-8 and wide strings, through the platform layer's converters.
+// UTF-8 and wide strings, through the platform layer's converters; paths in
+// their exact narrow form.
 #ifndef TARNEXA_WIDE_TEXT_H_
 #define TARNEXA_WIDE_TEXT_H_
 
@@ -16,11 +17,13 @@ std::string ToUtf8(const std::wstring& text);
 // converter fails.
 bool FromUtf8(const std::string& text, std::wstring* out);
 
-// Conversions that refuse to replace anything: true only when the result
-// converts back to exactly the input. Used for names handed to the operating
-// system, where a replaced character would name another file.
-bool ToUtf8Exactly(const std::wstring& text, std::string* out);
-bool FromUtf8Exactly(const std::string& text, std::wstring* out);
+// Paths, for the file functions and from the environment: the platform
+// layer's exact forms (port::ExactNarrowPath, port::ExactWidePath), which
+// keep every byte of a POSIX name. False for a path holding a zero, which a
+// zero-terminated name cannot carry, and for a wide path that is no name's
+// wide form: a replaced or dropped character would name another file.
+bool NarrowPath(const std::wstring& path, std::string* out);
+bool WidePath(const std::string& path, std::wstring* out);
 
 }  // namespace tarnexa
 

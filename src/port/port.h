@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace mavrelon::port {
 
-constexpr unsigned kCodePageAnsi = 0;  // the narrow form of paths
+constexpr unsigned kCodePageAnsi = 0;  // the system's ANSI code page
 constexpr unsigned kCodePageUtf8 = 65001;
 
 // WideCharToMultiByte(code_page, 0, text, -1, out, out_size, NULL, NULL).
@@ -27,6 +28,27 @@ int WideToMultiByte(unsigned code_page, const wchar_t* text, char* out, int out_
 // MultiByteToWideChar(code_page, 0, text, -1, out, out_size): the same
 // contract in the other direction.
 int MultiByteToWide(unsigned code_page, const char* text, wchar_t* out, int out_size);
+
+// The exact narrow form of a path: the bytes that POSIX file functions take,
+// in no set encoding. Its wide form, in which the host, the host library and
+// the tool hold it, is its UTF-8 reading with each byte that is not part of
+// well-formed UTF-8 carried as the lone surrogate U+DC00 + byte
+// (U+DC80..U+DCFF), as Python's "surrogateescape" does: every name has one
+// wide form, and that converts back to exactly its bytes. Unlike the code-page
+// conversions above, nothing is replaced. One implementation on both
+// platforms; Windows file functions take wide paths, so there only the tool's
+// paths, which it holds as UTF-8, take it.
+//
+// ExactWidePath: the wide form of a zero-terminated narrow path. False only
+// for a null path.
+// ExactNarrowPath: the narrow form of a zero-terminated wide path. False for a
+// null path and for a wide path that is no name's wide form, which would
+// reach the file functions as another name: a lone surrogate outside
+// U+DC80..U+DCFF (U+DC2F would be a '/'), a value above U+10FFFF, or escaped
+// bytes that read as well-formed UTF-8 (U+DCC3 U+DCA9 are the bytes of the
+// name whose wide form is U+00E9).
+bool ExactWidePath(const char* path, std::wstring* out);
+bool ExactNarrowPath(const wchar_t* path, std::string* out);
 
 // _vsnwprintf: writes at most limit characters. Shorter text: text and
 // terminator, returns its length. Exactly limit: no terminator, returns limit.

@@ -33,20 +33,22 @@ bool HomeFromUserDatabase(std::string* home) {
 }  // namespace
 
 bool GetEnvironment(const wchar_t* name, std::wstring* value) {
-  std::string narrow_name, narrow_value;
-  return ToUtf8Exactly(name, &narrow_name) &&
-         NarrowEnvironment(narrow_name.c_str(), &narrow_value) &&
-         FromUtf8Exactly(narrow_value, value);
+  std::string narrow_name;
+  if (!NarrowPath(name, &narrow_name)) return false;
+  const char* raw = std::getenv(narrow_name.c_str());
+  if (raw == nullptr) return false;
+  if (!WidePath(raw, value)) value->clear();
+  return true;
 }
 
 bool UserConfigDirectory(std::wstring* directory) {
   std::string narrow;
   if (NarrowEnvironment("XDG_CONFIG_HOME", &narrow) && narrow[0] == '/')
-    return FromUtf8Exactly(narrow, directory);
+    return WidePath(narrow, directory);
   if (!NarrowEnvironment("HOME", &narrow) && !HomeFromUserDatabase(&narrow)) return false;
   while (narrow.size() > 1 && narrow.back() == '/') narrow.pop_back();
   if (narrow == "/") narrow.clear();
-  return FromUtf8Exactly(narrow + "/.config", directory);
+  return WidePath(narrow + "/.config", directory);
 }
 
 wchar_t PreferredSeparator() { return L'/'; }

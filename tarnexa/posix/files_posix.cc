@@ -32,7 +32,7 @@ bool CloseChecked(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
 bool CreateDirectories(const std::wstring& directory) {
   std::string narrow;
-  if (!ToUtf8Exactly(directory, &narrow) || narrow.empty()) return false;
+  if (!NarrowPath(directory, &narrow) || narrow.empty()) return false;
   for (std::size_t end = narrow.find('/', 1);; end = narrow.find('/', end + 1)) {
     const std::string prefix = narrow.substr(0, end);
     if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
@@ -44,7 +44,7 @@ bool CreateDirectories(const std::wstring& directory) {
 
 ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   std::string narrow;
-  if (!ToUtf8Exactly(path, &narrow)) return ReadResult::kFailed;
+  if (!NarrowPath(path, &narrow)) return ReadResult::kFailed;
   // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
   const int fd = ::open(narrow.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
@@ -70,7 +70,7 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
 
 bool AppendToFile(const std::wstring& path, const std::string& bytes) {
   std::string narrow;
-  if (!ToUtf8Exactly(path, &narrow)) return false;
+  if (!NarrowPath(path, &narrow)) return false;
   const int fd = ::open(narrow.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes);

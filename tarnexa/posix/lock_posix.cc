@@ -26,7 +26,7 @@ class FlockLock final : public ExclusiveLock {
 
 std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_path) {
   std::string narrow;
-  if (!ToUtf8Exactly(lock_path, &narrow)) return nullptr;
+  if (!NarrowPath(lock_path, &narrow)) return nullptr;
   const int fd = ::open(narrow.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   while (::flock(fd, LOCK_EX) != 0) {

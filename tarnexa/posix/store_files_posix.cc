@@ -24,7 +24,7 @@ bool RealPath(const std::string& path, std::string* resolved) {
 
 bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
   std::string narrow, real;
-  if (!ToUtf8Exactly(path, &narrow) || narrow.empty()) return false;
+  if (!NarrowPath(path, &narrow) || narrow.empty()) return false;
   // A missing file may still be named through links that lead to it.
   for (int links = 0; !RealPath(narrow, &real); ++links) {
     if (errno != ENOENT || links > 40) return false;
@@ -47,7 +47,7 @@ bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
     real += name;
     break;
   }
-  return FromUtf8Exactly(real, resolved);
+  return WidePath(real, resolved);
 }
 
 std::wstring LastFileErrorText() {

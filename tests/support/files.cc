@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <vector>
 
 #include "port/port.h"
 
@@ -25,14 +24,12 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 namespace {
 
 // The native form of a path is wide where the platform's file names are wide,
-// and UTF-8 bytes elsewhere.
+// and bytes elsewhere, whose wide form keeps every byte.
 [[maybe_unused]] std::wstring Widen(const std::wstring& native) { return native; }
 [[maybe_unused]] std::wstring Widen(const std::string& native) {
-  using namespace mavrelon::port;
-  const int count = MultiByteToWide(kCodePageUtf8, native.c_str(), nullptr, 0);
-  std::vector<wchar_t> wide(static_cast<std::size_t>(count > 0 ? count : 1));
-  MultiByteToWide(kCodePageUtf8, native.c_str(), wide.data(), count);
-  return std::wstring(wide.data());
+  std::wstring wide;
+  mavrelon::port::ExactWidePath(native.c_str(), &wide);
+  return wide;
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
       return kNotLoadedOrSaved;
     }
     LogTail tail(scratch_log.u8string());
-    call = module->ImportFromXml(ToWide(file));
+    call = module->ImportFromXml(WidePath(file));
     messages = tail.NewMessages();
     after = ReadSettings();
   }

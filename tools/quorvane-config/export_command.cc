@@ -60,7 +60,7 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
     Error("cannot read the settings store " + StoreLocation() + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
-  CallResult call = module->ExportToXml(ToWide(file));
+  CallResult call = module->ExportToXml(WidePath(file));
   if (JsonOutput()) {
     JsonReport()["module_result"] = call.result;
     JsonReport()["last_error"] = call.last_error;

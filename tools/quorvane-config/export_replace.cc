@@ -87,7 +87,7 @@ int ExportOver(const ConfigModule& module, const TiXmlDocument* tree, const std:
     return kNotLoadedOrSaved;
   }
   const std::string work = (folder->path() / "export.xml").u8string();
-  if (tree != nullptr && !mavrelon::SaveConfigFile(*tree, ToWide(work).c_str())) {
+  if (tree != nullptr && !mavrelon::SaveConfigFile(*tree, WidePath(work).c_str())) {
     Error("cannot write a scratch copy of " + shown + "; it is unchanged");
     return kNotLoadedOrSaved;
   }
@@ -95,7 +95,7 @@ int ExportOver(const ConfigModule& module, const TiXmlDocument* tree, const std:
     Error("cannot read the settings store " + StoreLocation() + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
-  CallResult call = module.ExportToXml(ToWide(work));
+  CallResult call = module.ExportToXml(WidePath(work));
   if (JsonOutput()) {
     JsonReport()["module_result"] = call.result;
     JsonReport()["last_error"] = call.last_error;
@@ -126,7 +126,7 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   const std::string& source = to_output ? into : file;
   const std::string shown = source.empty() ? "the export" : source;
   // Standard output writes nothing back: its source is only read.
-  const std::wstring wide = ToWide(source);
+  const std::wstring wide = WidePath(source);
   port::OpenedFile loaded;
   if (!source.empty())
     loaded =

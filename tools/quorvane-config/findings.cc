@@ -536,7 +536,7 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) 
   FileCheck check;
   TiXmlDocument document;
   const mavrelon::LoadOutcome outcome =
-      mavrelon::LoadConfigFileOutcome(document, ToWide(file).c_str());
+      mavrelon::LoadConfigFileOutcome(document, WidePath(file).c_str());
   const bool whole = outcome == mavrelon::LoadOutcome::kLoadedWhole;
   if (!whole && outcome != mavrelon::LoadOutcome::kLoadedPartly) {
     check.findings.push_back(NotLoaded(file, outcome, document));

@@ -85,8 +85,8 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     }
     const unsigned long failures_before = StoreWriteFailures();
     LogTail log(log_path);
-    run.call = temporary ? module->AdvancedOp(ToWide(file), kTempImport)
-                         : module->ImportFromXml(ToWide(file));
+    run.call = temporary ? module->AdvancedOp(WidePath(file), kTempImport)
+                         : module->ImportFromXml(WidePath(file));
     run.messages = log.NewMessages();
     run.failed_writes = StoreWriteFailures() - failures_before;
   }

@@ -224,6 +224,17 @@ int Run(int argc, char** argv) {
   }
 
   if (*help) return PrintHelp(app, args.help_topic);
+  // Set but empty names no file; the host library then has no location, and
+  // the tool says which setting is at fault before anything is tried.
+  for (const Override& o : {Override{args.store, "--store", "TARNEXA_STORE"},
+                            Override{args.log, "--log", "TARNEXA_LOG"}}) {
+    const std::optional<std::string> value = platform::GetVariable(o.variable);
+    if (app.count(o.option) == 0 && value && value->empty()) {
+      Error(std::string(o.variable) + " is set but empty, so it names no file (unset it for " +
+            "the default location); nothing was done");
+      return kNotLoadedOrSaved;
+    }
+  }
   if (*show) return RunShow(args.json);
   CLI::App* chosen = app.get_subcommands().front();
   if (args.json) {

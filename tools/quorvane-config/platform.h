@@ -1,7 +1,9 @@
 // What differs between Win32 and POSIX for the command-line host: its
 // arguments, where it lives, the loading of the module, the environment
 // through which the host library finds its store and log. Text crossing this
-// interface is UTF-8; posix/ and win32/ each implement all of it.
+// interface is UTF-8, except paths and the environment's values on POSIX:
+// those are bytes as the system gave them, which need not be UTF-8 (text.h's
+// WidePath keeps them exact). posix/ and win32/ each implement all of it.
 #ifndef QUORVANE_CONFIG_PLATFORM_H_
 #define QUORVANE_CONFIG_PLATFORM_H_
 
@@ -15,8 +17,9 @@ namespace quorvane_config::platform {
 // The file name of the module, as the build puts it beside the executable.
 extern const char kModuleFileName[];
 
-// The program's arguments, argv[0] included, as UTF-8. Win32 reads the wide
-// command line, so a name outside the ANSI code page survives.
+// The program's arguments, argv[0] included: on POSIX the bytes as given; on
+// Win32 UTF-8 from the wide command line, so a name outside the ANSI code
+// page survives.
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // Sets the console up so that UTF-8 written to the standard streams shows as
@@ -39,9 +42,9 @@ class Library {
   virtual Function Find(const char* name) = 0;
 };
 
-// The process environment. Unset and empty are different on POSIX; on Win32
-// setting an empty value removes the variable, so Set refuses an empty value
-// everywhere.
+// The process environment. Unset and empty are different on POSIX, and Set
+// sets an empty value there; on Win32 setting an empty value removes the
+// variable, so Set refuses one.
 std::optional<std::string> GetVariable(const char* name);
 bool SetVariable(const char* name, const std::string& value);
 bool UnsetVariable(const char* name);

@@ -98,12 +98,12 @@ std::unique_ptr<StoreTransaction> StoreTransaction::Begin(std::string* error) {
 StoreTransaction::~StoreTransaction() { tarnexa_end_store_transaction(held_); }
 
 StoreTransaction::Outcome StoreTransaction::CopyTo(const std::string& path, std::string* error) {
-  return OutcomeOf(tarnexa_copy_store_to(held_, ToWide(path).c_str()), error);
+  return OutcomeOf(tarnexa_copy_store_to(held_, WidePath(path).c_str()), error);
 }
 
 StoreTransaction::Outcome StoreTransaction::ReplaceFrom(const std::string& path,
                                                         std::string* error) {
-  return OutcomeOf(tarnexa_replace_store_from(held_, ToWide(path).c_str()), error);
+  return OutcomeOf(tarnexa_replace_store_from(held_, WidePath(path).c_str()), error);
 }
 
 unsigned long StoreWriteFailures() { return tarnexa_store_write_failures(); }
@@ -118,7 +118,7 @@ std::string Location(Query query) {
   std::vector<wchar_t> buffer(needed);
   if (query(buffer.data(), buffer.size()) == 0) return std::string();
   buffer.back() = L'\0';
-  return ToUtf8(buffer.data());
+  return NarrowPath(buffer.data());
 }
 
 }  // namespace

@@ -28,6 +28,18 @@ std::string ToUtf8(const wchar_t* text) {
   return std::string(buffer.data());
 }
 
+std::wstring WidePath(const std::string& path) {
+  std::wstring wide;
+  if (path.find('\0') != std::string::npos || !port::ExactWidePath(path.c_str(), &wide))
+    return std::wstring();
+  return wide;
+}
+
+std::string NarrowPath(const wchar_t* path) {
+  std::string narrow;
+  return port::ExactNarrowPath(path, &narrow) ? narrow : std::string();
+}
+
 std::string EscapeControls(const std::string& text) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;

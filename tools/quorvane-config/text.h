@@ -11,6 +11,15 @@ namespace quorvane_config {
 std::wstring ToWide(const std::string& text);
 std::string ToUtf8(const wchar_t* text);
 
+// Paths, which the tool holds as it was given them (bytes on POSIX, UTF-8 on
+// Windows), and their wide form for the module and the host library: exact
+// both ways (port::ExactWidePath, port::ExactNarrowPath), so that a name that
+// is not UTF-8 reaches that file and no other. "" when a path has no exact
+// form (a zero byte inside; a wide path that is no name's wide form), which
+// names no file.
+std::wstring WidePath(const std::string& path);
+std::string NarrowPath(const wchar_t* path);
+
 // Stored text made safe to print for a person: every character that could end
 // a line or drive a terminal written as an escape, as the host's log writes
 // them: \n, \r, \t, \xHH for the other C0 controls and DEL, \u00HH for the

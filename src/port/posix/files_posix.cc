@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "port/port.h"
-#include "port/posix/narrow_path.h"
 #include "port/posix/opened_file.h"
 
 namespace mavrelon::port {

@@ -73,7 +73,6 @@ std::optional<std::string> GetVariable(const char* name) {
 }
 
 bool SetVariable(const char* name, const std::string& value) {
-  if (value.empty()) return false;
   return setenv(name, value.c_str(), 1) == 0;
 }
 
