@@ -11,6 +11,7 @@
 
 #include "config_file/load.h"
 #include "config_file/markup_limits.h"
+#include "config_file/prepared_text.h"
 #include "config_file/section_tags.h"
 #include "file_bytes.h"
 #include "section_rules/element_rules.h"
@@ -28,26 +29,14 @@ namespace {
 
 std::string Quoted(const std::string& value) { return "'" + value + "'"; }
 
-// The text as the module's loader hands it to the parser: without a leading
-// byte-order mark, ending at the first zero byte, CR LF and lone CR as LF.
+// The text as the module's loader hands it to the parser.
 std::string PreparedText(const std::string& bytes, bool* cut_at_zero) {
-  std::string text = bytes;
-  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  std::string::size_type zero = text.find('\0');
-  *cut_at_zero =
-      zero != std::string::npos && text.find_first_not_of('\0', zero) != std::string::npos;
-  if (zero != std::string::npos) text.resize(zero);
-  std::string out;
-  out.reserve(text.size());
-  for (std::string::size_type i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  const std::size_t mark = sizeof mavrelon::kByteOrderMark;
+  const bool marked =
+      bytes.size() >= mark && std::memcmp(bytes.data(), mavrelon::kByteOrderMark, mark) == 0;
+  std::string text = bytes.substr(marked ? mark : 0);
+  text.resize(mavrelon::NormaliseLineEnds(text.data(), text.size(), cut_at_zero));
+  return text;
 }
 
 void LineAndColumn(const std::string& text, std::size_t offset, int* line, int* column) {
