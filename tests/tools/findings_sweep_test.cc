@@ -142,13 +142,16 @@ TEST_F(FindingsSweepTest, PathsAtTheLongestTheModuleHolds) {
       const std::size_t padding = length - section.size() - std::string(tag).size() - 1;
       std::string name = std::string(tag) + "_";
       for (std::size_t i = 0; i < padding; ++i) name += i < 10 ? "\xC3\xA9" : "x";
-      for (const char* value : {"yes", "0", ""}) {
+      for (const std::string value : {"yes", "0", ""}) {
         SCOPED_TRACE(std::to_string(length) + " " + tag + "=" + value);
-        const std::string element = "        <" + name + ">" + value + "</" + name + ">\n";
-        Agree(text.substr(0, close) + element + text.substr(close));
+        std::string element = "        <";
+        element.append(name).append(">").append(value).append("</").append(name).append(">\n");
+        Agree(std::string(text).insert(close, element));
         // The same element with a child, whose path is longer still.
-        Agree(text.substr(0, close) + "        <" + name + "><enabled>" + value + "</enabled></" +
-              name + ">\n" + text.substr(close));
+        std::string nested = "        <";
+        nested.append(name).append("><enabled>").append(value).append("</enabled></");
+        nested.append(name).append(">\n");
+        Agree(std::string(text).insert(close, nested));
       }
     }
   }
