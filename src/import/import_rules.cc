@@ -51,9 +51,9 @@ void Apply(ImportCall& call, rules::Effect& effect) {
       settings.set_max_disk_cache_size_mb(effect.number);
       break;
     case rules::Action::kSetDatabasePath:
-      Warn(call, effect);
+      // Its warning, for an empty value, shows the path alone.
       settings.SetDatabasePath(std::move(effect.value));
-      return;
+      break;
   }
   Warn(call, effect);
 }
