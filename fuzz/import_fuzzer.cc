@@ -3,11 +3,11 @@
 // how the host behaves and the import's starting state; the rest is the file.
 //
 // Besides not crashing, every import must: give 0 exactly when the file loads
-// and 2 otherwise; never write past ElementPath (its guard is poisoned) and
-// keep it consistent whenever the host is called; leave it empty; close its
-// log session; give the host back every string; not touch the store after a
-// failed load nor during a temporary import; and leave the file as it was.
-#include <sanitizer/asan_interface.h>
+// and 2 otherwise; never write past ElementPath (the import poisons its guard
+// under AddressSanitizer) and keep it consistent whenever the host is called;
+// end; close its log session; give the host back every string; not touch the
+// store after a failed load nor during a temporary import; and leave the file
+// as it was.
 #include <tinyxml.h>
 
 #include <cstddef>
@@ -37,9 +37,10 @@ enum ModeBit : std::uint8_t {
 
 // The element path as the walk must keep it whenever it hands over control.
 void CheckElementPath() {
-  const mavrelon::ImportState& state = State();
-  FUZZ_CHECK(state.element_path.length() < mavrelon::ElementPath::kSize);
-  FUZZ_CHECK(std::wcslen(state.element_path.text()) == state.element_path.length());
+  const mavrelon::ImportCall* call = mavrelon::RunningImport();
+  FUZZ_CHECK(call != nullptr);
+  FUZZ_CHECK(call->element_path.length() < mavrelon::ElementPath::kSize);
+  FUZZ_CHECK(std::wcslen(call->element_path.text()) == call->element_path.length());
 }
 
 void OnHostCall(const char* /*function*/, bool entering) {
@@ -50,9 +51,7 @@ int RunImport(const std::wstring& path, bool temporary) {
   const int result =
       temporary ? AdvancedOp(path.c_str(), L"mxq_temp_import") : ImportFromXml(path.c_str());
   FUZZ_CHECK(result == 0 || result == 2);
-  FUZZ_CHECK(State().element_path.length() == 0);
-  FUZZ_CHECK(State().element_path.text()[0] == L'\0');
-  FUZZ_CHECK(State().log_session == 0);
+  FUZZ_CHECK(mavrelon::RunningImport() == nullptr);
   FUZZ_CHECK(fake_host::OpenSessions() == 0);
   FUZZ_CHECK(fake_host::OutstandingStrings() == 0);
   FUZZ_CHECK_MSG(fake_host::Errors().empty(), fake_host::Errors().front());
@@ -60,12 +59,6 @@ int RunImport(const std::wstring& path, bool temporary) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Any write past the end of ElementPath now stops the run where it happens.
-  ASAN_POISON_MEMORY_REGION(State().element_path.guard(), mavrelon::ElementPath::kGuardSize);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# clang-tidy over the whole tree with the checks in .clang-tidy, the layout
-# check of .clang-format, and shellcheck over the shell scripts. clang-tidy configures a
+# The includes of the code against the layer table, clang-tidy over the whole
+# tree with the checks in .clang-tidy, the layout check of .clang-format, and
+# the shell scripts checked by shellcheck. clang-tidy configures a
 # native build of its own in build/tidy (clang; the fuzzers and benchmarks on,
 # so that every native source has its compile command) and fails on any
 # finding. The Win32 sources are compiled, and warned about, by the Windows
@@ -8,6 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/tidy
+
+# First, and without a build: an include relative to the including file
+# passes the include roots, so the roots alone do not hold the layer rules.
+python3 scripts/check-includes.py
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DMAVRELON_FUZZ=ON -DMAVRELON_BENCH=ON >/dev/null

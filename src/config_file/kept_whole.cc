@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "config_file/file_bytes.h"
+#include "config_file/prepared_text.h"
 
 namespace mavrelon {
 namespace {

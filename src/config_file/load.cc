@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "config_file/file_bytes.h"
 #include "config_file/kept_whole.h"
 #include "config_file/markup_limits.h"
+#include "config_file/prepared_text.h"
 #include "port/port.h"
 
 namespace mavrelon {
@@ -20,34 +20,6 @@ namespace {
 // at any of them again, so a text that ends in a lead byte would have it read
 // past the end of the buffer; here it reads zeros and stops.
 constexpr std::size_t kPadding = 4;
-
-// CR LF and lone CR become LF; the text ends at its first zero byte. Works in
-// place and gives the new length; *cut tells whether the zero byte cut off
-// anything but zero bytes. The runs between carriage returns are moved
-// whole: most lines of a host's file end in CR LF.
-std::size_t NormaliseLineEnds(char* text, std::size_t size, bool* cut) {
-  *cut = false;
-  if (const void* zero = std::memchr(text, '\0', size)) {
-    const char* const end = text + size;
-    const char* const first = static_cast<const char*>(zero);
-    *cut = std::find_if(first, end, [](char c) { return c != '\0'; }) != end;
-    size = static_cast<std::size_t>(first - text);
-  }
-  const char* const end = text + size;
-  char* out = static_cast<char*>(std::memchr(text, '\r', size));
-  if (out == nullptr) return size;
-  const char* in = out;
-  while (in != end) {  // in is at a CR
-    *out++ = '\n';
-    if (++in != end && *in == '\n') ++in;
-    const void* next = std::memchr(in, '\r', static_cast<std::size_t>(end - in));
-    const char* run_end = next != nullptr ? static_cast<const char*>(next) : end;
-    std::memmove(out, in, static_cast<std::size_t>(run_end - in));
-    out += run_end - in;
-    in = run_end;
-  }
-  return static_cast<std::size_t>(out - text);
-}
 
 // Whether the parser, which gave null without an error, stopped at the last
 // node of document before the end of text: TinyXML's declaration reader gives

@@ -2,6 +2,8 @@
 #ifndef MAVRELON_IMPORT_DOCUMENT_WALK_H_
 #define MAVRELON_IMPORT_DOCUMENT_WALK_H_
 
+#include "import/import_state.h"
+
 namespace mavrelon {
 
 // Loads the file, reads the stored settings and hands every element to
@@ -9,7 +11,7 @@ namespace mavrelon {
 // no element was taken in. False when the file could not be loaded; then the
 // store is neither read nor written. Throws std::bad_alloc when memory runs
 // out.
-bool ImportDocument(const wchar_t* path);
+bool ImportDocument(ImportCall& call, const wchar_t* path);
 
 }  // namespace mavrelon
 

@@ -19,24 +19,21 @@ constexpr std::uint32_t kErrorInvalidParameter = 87;
 // last-error value is set last of all, so that the host reads it as this
 // import left it.
 int RunImport(const wchar_t* path, bool temporary) noexcept {
-  ImportState& state = State();
-  state.temp_import_mode = temporary;
-  state.value_warning_logged = 0;
-  state.log_session = host::OpenLogSession(kLogIdentity);
+  ImportCall call(temporary);
+  call.log_session = host::OpenLogSession(kLogIdentity);
 
   bool loaded = false;
   try {
-    loaded = ImportDocument(path);
+    loaded = ImportDocument(call, path);
   } catch (...) {
     loaded = false;  // memory ran out: the walk stopped where it was
   }
-  state.element_path.CutTo(0);
-  state.imported_settings.Release();
+  call.element_path.CutTo(0);
+  call.imported_settings.Release();
 
-  if (state.log_session != 0) host::CloseLogSession(state.log_session);
-  state.log_session = 0;
-  state.temp_import_mode = false;
-  if (state.value_warning_logged != 0) port::SetLastErrorValue(kErrorInvalidParameter);
+  if (call.log_session != 0) host::CloseLogSession(call.log_session);
+  call.log_session = 0;
+  if (call.value_warning_logged != 0) port::SetLastErrorValue(kErrorInvalidParameter);
   return loaded ? 0 : 2;
 }
 

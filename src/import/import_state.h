@@ -1,6 +1,7 @@
-// The import's module-wide state. It takes its first values when the library
-// is loaded and lives until it is unloaded; the export uses none of it. There
-// is no lock: the host must not run two imports at the same time.
+// The import's state: what one import keeps from its start to its end, made
+// by the entry point and passed down, and the one value that lives between
+// imports. There is no lock: the host must not run two imports at the same
+// time.
 #ifndef MAVRELON_IMPORT_IMPORT_STATE_H_
 #define MAVRELON_IMPORT_IMPORT_STATE_H_
 
@@ -9,25 +10,39 @@
 
 namespace mavrelon {
 
+// Takes its first value when the library is loaded and lives until it is
+// unloaded; the export uses none of it.
 struct ImportState {
-  // True only while the temporary import that set it runs.
-  bool temp_import_mode = false;
-  host::LogHandle log_session = 0;
-  // Set by every value warning of the running import; cleared at its start.
-  int value_warning_logged = 0;
-  // Survives between imports: a file without partial_configuration is
-  // governed by what the previous import left here.
+  // A file without partial_configuration is governed by what the previous
+  // import left here.
   bool partial_configuration = true;
-  host::SettingsRecord imported_settings;
-  // Empty outside a walk.
-  ElementPath element_path;
 };
 
 ImportState& State();
 
-// Back to the values of a freshly loaded library, releasing what the state
-// holds. For tests, which run many imports in one load.
+// Back to the value of a freshly loaded library. For tests, which run many
+// imports in one load.
 void ResetImportState();
+
+// One import, from the opening of its log session to its close.
+struct ImportCall {
+  explicit ImportCall(bool temporary);
+  ~ImportCall();
+  ImportCall(const ImportCall&) = delete;
+  ImportCall& operator=(const ImportCall&) = delete;
+
+  const bool temp_import_mode;
+  host::LogHandle log_session = 0;
+  // Set by every value warning of this import.
+  int value_warning_logged = 0;
+  host::SettingsRecord imported_settings;
+  // Empty outside the walk.
+  ElementPath element_path;
+};
+
+// The import that is running, for tests and fuzzers that look at it from
+// the host's calls; null between imports.
+const ImportCall* RunningImport();
 
 }  // namespace mavrelon
 

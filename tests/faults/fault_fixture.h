@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,19 +39,14 @@ constexpr const char* kHostFile =
     "</quorvane_configuration>\n";
 
 // What any import or export must leave, failed or not: no log session open,
-// every string of the host given back, no misuse of the host, and the
-// import's path empty with nothing written past it.
+// every string of the host given back, no misuse of the host, and no import
+// still running. (An import's path lives only as long as the import; under
+// AddressSanitizer a write past it stops the import where it happens.)
 inline void ExpectNothingLeftOpen() {
   EXPECT_EQ(fake_host::OpenSessions(), 0);
   EXPECT_EQ(fake_host::OutstandingStrings(), 0);
   EXPECT_TRUE(fake_host::Errors().empty()) << fake_host::Errors().front();
-  const mavrelon::ImportState& state = mavrelon::State();
-  EXPECT_EQ(state.log_session, 0);
-  EXPECT_EQ(state.element_path.length(), 0u);
-  EXPECT_EQ(state.element_path.text()[0], L'\0');
-  const unsigned char* guard = state.element_path.guard();
-  EXPECT_TRUE(std::all_of(guard, guard + mavrelon::ElementPath::kGuardSize,
-                          [](unsigned char c) { return c == 0; }));
+  EXPECT_EQ(mavrelon::RunningImport(), nullptr);
 }
 
 class FaultTest : public ::testing::Test {

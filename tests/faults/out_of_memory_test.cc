@@ -118,7 +118,6 @@ TEST_F(OutOfMemory, AtEveryAllocationOfAnImport) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
     EXPECT_EQ(run.result, 2);
     ExpectNothingLeftOpen();
-    EXPECT_EQ(mavrelon::State().imported_settings.record().database_path, nullptr);
     EXPECT_EQ(Read(), kHostFile);
     EXPECT_FALSE(LeaksFound());
     if (HasFailure()) break;  // the first allocation that goes wrong is the one to see

@@ -78,7 +78,6 @@ TEST_F(ImportTest, TemporaryImportAppliesNothingAndOnlyWhileItRuns) {
   EXPECT_EQ(TempImport(file).result, 0);
   EXPECT_TRUE(fake_host::SetCalls().empty());
   EXPECT_EQ(LogTexts(), std::vector<std::wstring>{kNotFound});
-  EXPECT_FALSE(State().temp_import_mode);
 
   // The next ordinary import is not temporary.
   EXPECT_EQ(Import(file).result, 0);
@@ -100,7 +99,9 @@ TEST_F(ImportTest, UnknownOperationsDoNothing) {
   }
   EXPECT_TRUE(fake_host::LogIdentities().empty());
   EXPECT_EQ(fake_host::GetCalls(), 0);
-  EXPECT_FALSE(State().temp_import_mode);
+  // No operation made the next import temporary.
+  EXPECT_EQ(Import(WithSection("<enabled>0</enabled>")).result, 0);
+  EXPECT_EQ(fake_host::SetCalls().size(), 1u);
 }
 
 TEST_F(ImportTest, LastErrorIs87OnlyAfterAnImportThatWarned) {

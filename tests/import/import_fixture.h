@@ -32,9 +32,7 @@ class ImportTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    EXPECT_EQ(State().element_path.length(), 0u);
-    EXPECT_EQ(State().element_path.text()[0], L'\0');
-    EXPECT_EQ(State().log_session, 0);
+    EXPECT_EQ(RunningImport(), nullptr);
     EXPECT_EQ(fake_host::OpenSessions(), 0);
     EXPECT_EQ(fake_host::OutstandingStrings(), 0) << "a string from cfg_get was never released";
     EXPECT_TRUE(fake_host::Errors().empty()) << fake_host::Errors().front();

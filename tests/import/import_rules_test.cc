@@ -264,45 +264,43 @@ TEST_F(ImportTest, RulesOnAPathBuiltWithoutAFile) {
   for (const RuleCase& c : cases) {
     fake_host::Reset();
     ResetImportState();
-    ImportState& state = State();
-    state.imported_settings.Fetch();
-    for (const char* name : c.path) ASSERT_TRUE(state.element_path.Append(name));
-    const std::wstring before = state.element_path.text();
+    ImportCall call(false);
+    call.imported_settings.Fetch();
+    for (const char* name : c.path) ASSERT_TRUE(call.element_path.Append(name));
+    const std::wstring before = call.element_path.text();
 
-    EXPECT_EQ(ImportConfig(c.path.back(), c.text), c.result) << c.path.back();
-    EXPECT_EQ(state.element_path.text(), before);
+    EXPECT_EQ(ImportConfig(call, c.path.back(), c.text), c.result) << c.path.back();
+    EXPECT_EQ(call.element_path.text(), before);
     EXPECT_EQ(LogTexts(), c.log) << c.path.back();
+    EXPECT_EQ(call.value_warning_logged, c.log.empty() ? 0 : 1) << c.path.back();
     EXPECT_TRUE(fake_host::SetCalls().empty()) << "only the section element stores";
 
-    state.element_path.CutTo(0);
-    ASSERT_TRUE(state.element_path.Append("quorvane_configuration"));
-    ASSERT_TRUE(state.element_path.Append("wan_optimization"));
-    EXPECT_EQ(ImportConfig("wan_optimization", nullptr), 1);
+    call.element_path.CutTo(0);
+    ASSERT_TRUE(call.element_path.Append("quorvane_configuration"));
+    ASSERT_TRUE(call.element_path.Append("wan_optimization"));
+    EXPECT_EQ(ImportConfig(call, "wan_optimization", nullptr), 1);
     EXPECT_EQ(fake_host::SetCalls(), std::vector<Settings>{c.stored}) << c.path.back();
-    state.element_path.CutTo(0);
-    state.imported_settings.Release();
   }
 }
 
 TEST_F(ImportTest, RulesOnABuiltPathResetAFullConfigurationOnce) {
   ImportState& state = State();
   state.partial_configuration = false;
-  state.imported_settings.Fetch();
-  ASSERT_TRUE(state.element_path.Append("somewhere"));
-  ASSERT_TRUE(state.element_path.Append("wan_optimization"));
-  EXPECT_EQ(ImportConfig("wan_optimization", nullptr), 0);
-  EXPECT_EQ(ImportConfig("wan_optimization", nullptr), 0);
+  ImportCall call(false);
+  call.imported_settings.Fetch();
+  ASSERT_TRUE(call.element_path.Append("somewhere"));
+  ASSERT_TRUE(call.element_path.Append("wan_optimization"));
+  EXPECT_EQ(ImportConfig(call, "wan_optimization", nullptr), 0);
+  EXPECT_EQ(ImportConfig(call, "wan_optimization", nullptr), 0);
   EXPECT_EQ(fake_host::SetCalls(), std::vector<Settings>{kZero});
   EXPECT_TRUE(state.partial_configuration);
-  EXPECT_EQ(state.imported_settings.record().protocols, 0u);  // read back from the store
+  EXPECT_EQ(call.imported_settings.record().protocols, 0u);  // read back from the store
 
-  state.element_path.CutTo(0);
-  ASSERT_TRUE(state.element_path.Append("quorvane_configuration"));
-  ASSERT_TRUE(state.element_path.Append("partial_configuration"));
-  EXPECT_EQ(ImportConfig("partial_configuration", "1 "), 0);  // TinyXML would have trimmed it
+  call.element_path.CutTo(0);
+  ASSERT_TRUE(call.element_path.Append("quorvane_configuration"));
+  ASSERT_TRUE(call.element_path.Append("partial_configuration"));
+  EXPECT_EQ(ImportConfig(call, "partial_configuration", "1 "), 0);  // TinyXML would have trimmed it
   EXPECT_FALSE(state.partial_configuration);
-  state.element_path.CutTo(0);
-  state.imported_settings.Release();
 }
 
 }  // namespace

@@ -142,6 +142,23 @@ TEST_F(CheckTest, HumanOutputNamesFileLineAndColumn) {
   EXPECT_THAT(run.out, HasSubstr(file.string() + ":48:9: no rule reads <max_disk_cach_size_mb>"));
 }
 
+// An element of the section whose path is one wide character longer than the
+// module holds is passed over, and said so; at the longest it holds it is read.
+TEST_F(CheckTest, APathLongerThanTheModuleHoldsIsReportedAsPassedOver) {
+  const std::string section = "\\quorvane_configuration\\wan_optimization\\";
+  for (std::size_t length : {259u, 260u}) {
+    SCOPED_TRACE(length);
+    const std::string name = "enabled_" + std::string(length - section.size() - 8, 'x');
+    nlohmann::json out = Json(Run({"check", "--json", Edited("enabled>", name + ">").string()}));
+    std::vector<std::string> kinds;
+    for (const nlohmann::json& finding : out["findings"]) {
+      if (finding["line"] == 43) kinds.push_back(finding["kind"]);
+    }
+    EXPECT_EQ(kinds, std::vector<std::string>{length == 260 ? "path_too_long" : "case_or_prefix"})
+        << out.dump(1);
+  }
+}
+
 struct Unloadable {
   const char* name;
   std::string text;  // empty: made by the test

@@ -60,6 +60,14 @@ class FindingsSweepTest : public ToolTest {
     }
     for (const char* key : {"enabled", "protocols", "max_disk_cache_size_mb"})
       EXPECT_EQ(out["settings"][key], predicted[key]) << key;
+    // A number that the module stores as it is written is plain.
+    const std::string stored_size =
+        std::to_string(out["settings"]["max_disk_cache_size_mb"].get<std::uint32_t>());
+    for (const nlohmann::json& finding : findings) {
+      if (finding["kind"] == "number_not_plain") {
+        EXPECT_NE(finding["value"], stored_size) << finding.dump();
+      }
+    }
     if (!reset) {
       EXPECT_EQ(out["settings"]["database_path"], predicted["database_path"]);
     }
@@ -79,9 +87,23 @@ TEST_F(FindingsSweepTest, EveryLineLeftOut) {
 
 TEST_F(FindingsSweepTest, EveryValueOfTheSectionAndOfPartialConfiguration) {
   std::string text = HostFile();
-  const char* const values[] = {
-      "",     "1",  "0",           "yes",          " <![CDATA[ 1 ]]>", "-1",         "0x10",
-      "2 GB", "+7", "99999999999", "-99999999999", "1<x>0</x>",        "<!-- c -->1"};
+  const char* const values[] = {"",
+                                "1",
+                                "0",
+                                "yes",
+                                " <![CDATA[ 1 ]]>",
+                                "-1",
+                                "0x10",
+                                "2 GB",
+                                "+7",
+                                "99999999999",
+                                "-99999999999",
+                                "1<x>0</x>",
+                                "<!-- c -->1",
+                                "2147483647",
+                                "2147483648",
+                                "-2147483648",
+                                "-2147483649"};
   std::vector<std::string::size_type> starts;
   for (std::string::size_type at = text.find("<partial_configuration>"); at != std::string::npos;
        at = std::string::npos) {
@@ -103,6 +125,36 @@ TEST_F(FindingsSweepTest, EveryValueOfTheSectionAndOfPartialConfiguration) {
   // The component that lets enabled through, not installed.
   Set({"components="});
   Agree(text);
+}
+
+// Section elements whose paths are as long as the module's path holds, and
+// one longer: the longest is passed over by both, with everything in it. The
+// names hold letters of two UTF-8 bytes, which the module counts as one wide
+// character each.
+TEST_F(FindingsSweepTest, PathsAtTheLongestTheModuleHolds) {
+  const std::string text = HostFile();
+  const std::string section = "\\quorvane_configuration\\wan_optimization\\";
+  const std::string::size_type close = text.find("    </wan_optimization>");
+  for (std::size_t length : {258u, 259u, 260u}) {
+    for (const char* tag : {"support_ftp", "enabled", "database_path"}) {
+      // In wide characters: the section's path with its backslash, the tag,
+      // "_", then é (one wide character) ten times and x.
+      const std::size_t padding = length - section.size() - std::string(tag).size() - 1;
+      std::string name = std::string(tag) + "_";
+      for (std::size_t i = 0; i < padding; ++i) name += i < 10 ? "\xC3\xA9" : "x";
+      for (const std::string value : {"yes", "0", ""}) {
+        SCOPED_TRACE(std::to_string(length) + " " + tag + "=" + value);
+        std::string element = "        <";
+        element.append(name).append(">").append(value).append("</").append(name).append(">\n");
+        Agree(std::string(text).insert(close, element));
+        // The same element with a child, whose path is longer still.
+        std::string nested = "        <";
+        nested.append(name).append("><enabled>").append(value).append("</enabled></");
+        nested.append(name).append(">\n");
+        Agree(std::string(text).insert(close, nested));
+      }
+    }
+  }
 }
 
 }  // namespace

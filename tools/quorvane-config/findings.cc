@@ -11,8 +11,15 @@
 
 #include "config_file/load.h"
 #include "config_file/markup_limits.h"
+#include "config_file/prepared_text.h"
+#include "config_file/section_tags.h"
 #include "file_bytes.h"
+#include "section_rules/element_rules.h"
+#include "section_rules/walk.h"
+#include "section_rules/wide_path.h"
 #include "text.h"
+#include "text/convert.h"
+#include "text/find.h"
 
 namespace quorvane_config {
 
@@ -20,42 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The tags that the module's rules read inside the section, in the order in
-// which its rules try them: the first one that the element path contains wins.
-const char* const kChildTags[] = {"enabled",      "max_disk_cache_size_mb", "database_path",
-                                  "support_http", "support_cifs",           "support_mapi",
-                                  "support_ftp"};
-const char kSection[] = "wan_optimization";
-const char kPartial[] = "partial_configuration";
-// The walk's path buffer holds this many wide characters besides its end.
-constexpr std::size_t kMaxPathLength = 259;
-
-bool Contains(const std::string& lower_path, const std::string& pattern) {
-  return lower_path.find(pattern) != std::string::npos;
-}
-
 std::string Quoted(const std::string& value) { return "'" + value + "'"; }
 
-// The text as the module's loader hands it to the parser: without a leading
-// byte-order mark, ending at the first zero byte, CR LF and lone CR as LF.
+// The text as the module's loader hands it to the parser.
 std::string PreparedText(const std::string& bytes, bool* cut_at_zero) {
-  std::string text = bytes;
-  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  std::string::size_type zero = text.find('\0');
-  *cut_at_zero =
-      zero != std::string::npos && text.find_first_not_of('\0', zero) != std::string::npos;
-  if (zero != std::string::npos) text.resize(zero);
-  std::string out;
-  out.reserve(text.size());
-  for (std::string::size_type i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  const std::size_t mark = sizeof mavrelon::kByteOrderMark;
+  const bool marked =
+      bytes.size() >= mark && std::memcmp(bytes.data(), mavrelon::kByteOrderMark, mark) == 0;
+  std::string text = bytes.substr(marked ? mark : 0);
+  text.resize(mavrelon::NormaliseLineEnds(text.data(), text.size(), cut_at_zero));
+  return text;
 }
 
 void LineAndColumn(const std::string& text, std::size_t offset, int* line, int* column) {
@@ -172,16 +153,12 @@ Finding NotLoaded(const std::string& file, mavrelon::LoadOutcome outcome,
   return finding;
 }
 
-// How the module reads a number: leading white space, an optional sign, the
-// digits up to the first other character, the nearest limit of a signed
-// 32-bit integer beyond it, and its bits kept in the unsigned field.
-struct NumberReading {
-  std::uint32_t stored = 0;
+// What makes a value of max_disk_cache_size_mb other than a plain decimal
+// number, as the rules read it (ReadDecimal): leading white space, an
+// optional sign, the digits up to the first other character, the nearest
+// limit of a signed 32-bit integer beyond it.
+std::vector<std::string> NumberProblems(const std::string& value) {
   std::vector<std::string> problems;
-};
-
-NumberReading ReadNumber(const std::string& value) {
-  NumberReading reading;
   const std::string blanks = " \t\n\v\f\r";
   std::string::size_type i = value.find_first_not_of(blanks);
   if (i == std::string::npos) i = value.size();
@@ -205,40 +182,35 @@ NumberReading ReadNumber(const std::string& value) {
     ++i;
   }
   bool digits = i > digits_start;
-  std::int64_t signed_value = negative ? -magnitude : magnitude;
-  if (signed_value > INT32_MAX) {
-    signed_value = INT32_MAX;
-    overflow = true;
-  }
-  reading.stored = static_cast<std::uint32_t>(static_cast<std::int32_t>(signed_value));
+  if (!negative && magnitude > INT32_MAX) overflow = true;
   std::string rest = value.substr(i);
   bool trailing_blank_only = !rest.empty() && rest.find_first_not_of(blanks) == std::string::npos;
 
   if (value.empty()) {
-    reading.problems.emplace_back("it is empty");
-    return reading;
+    problems.emplace_back("it is empty");
+    return problems;
   }
-  if (leading_blank || trailing_blank_only) reading.problems.emplace_back("blanks around it");
-  if (sign) reading.problems.emplace_back("a sign");
+  if (leading_blank || trailing_blank_only) problems.emplace_back("blanks around it");
+  if (sign) problems.emplace_back("a sign");
   if (digits && !rest.empty() && (rest[0] == 'x' || rest[0] == 'X') &&
       value.substr(digits_start, i - digits_start) == "0") {
-    reading.problems.emplace_back("hexadecimal is not read");
-    return reading;
+    problems.emplace_back("hexadecimal is not read");
+    return problems;
   }
   if (!digits) {
-    reading.problems.emplace_back("no digits");
-    return reading;
+    problems.emplace_back("no digits");
+    return problems;
   }
-  if (overflow) reading.problems.emplace_back("out of range");
+  if (overflow) problems.emplace_back("out of range");
   if (!rest.empty() && !trailing_blank_only) {
     std::string unit = AsciiLower(rest.substr(rest.find_first_not_of(blanks)));
     std::string problem = "text after the number (" + Quoted(rest) + ") is ignored";
     if (!overflow && !sign && (unit == "gb" || unit == "g" || unit == "gib")) {
       problem += "; for " + value + " write " + std::to_string(magnitude * 1024);
     }
-    reading.problems.push_back(problem);
+    problems.push_back(problem);
   }
-  return reading;
+  return problems;
 }
 
 std::string Join(const std::vector<std::string>& parts, const char* separator) {
@@ -250,92 +222,44 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
   return joined;
 }
 
-class Walker {
+std::string Utf8(const wchar_t* text) { return mavrelon::WideToUtf8(text).get(); }
+
+const std::string kSection = Utf8(mavrelon::tags::kSection);
+const std::string kPartial = Utf8(mavrelon::tags::kPartialConfiguration);
+
+bool NameIs(const std::string& name, const std::string& tag) {
+  return mavrelon::EqualsNoCase(ToWide(name).c_str(), ToWide(tag).c_str());
+}
+
+// Walks the document as the import walks it and takes each element's effect
+// from the import's own rules; what it adds is why, in words.
+class Explainer {
  public:
-  Walker(const CheckContext& context, std::vector<Finding>* findings)
+  Explainer(const CheckContext& context, std::vector<Finding>* findings)
       : context_(context), pending_(context.stored), findings_(findings) {}
 
   const std::optional<Settings>& would_store() const { return would_store_; }
 
   void WalkDocument(const TiXmlDocument& document) {
-    for (const TiXmlNode* node = document.FirstChild(); node != nullptr;
-         node = node->NextSibling()) {
-      const TiXmlElement* element = node->ToElement();
-      if (element == nullptr || !Enter(element)) continue;
-      WalkChildren(element);
-      Handle(element, element->GetText());
-      Leave();
-    }
+    mavrelon::rules::WalkDocument(document, path_, *this);
   }
 
- private:
-  void WalkChildren(const TiXmlElement* parent) {
-    for (const TiXmlElement* child = parent->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
-      if (!Enter(child)) continue;
-      const char* text = child->GetText();
-      if (text == nullptr) WalkChildren(child);
-      Handle(child, text);
-      Leave();
-    }
-  }
-
-  // The module passes over an element whose path would not fit its buffer,
-  // with everything below it.
-  bool Enter(const TiXmlElement* element) {
-    std::size_t length = ToWide(element->ValueStr()).size() + 1;
-    std::size_t total = (lengths_.empty() ? 0 : lengths_.back()) + length;
-    if (total > kMaxPathLength) {
-      std::string lower = AsciiLower(path_ + "\\" + element->ValueStr());
-      if (Contains(lower, "\\quorvane_configuration\\wan_optimization") ||
-          Contains(lower, "\\quorvane_configuration\\partial_configuration")) {
-        Add(element, "path_too_long",
-            "its path is longer than " + std::to_string(kMaxPathLength) +
-                " characters: the module passes over it and everything inside it");
-      }
-      return false;
-    }
-    names_.push_back(element->ValueStr());
-    path_ += "\\" + element->ValueStr();
-    lengths_.push_back(total);
-    return true;
-  }
-
-  void Leave() {
-    path_.resize(path_.size() - names_.back().size() - 1);
-    names_.pop_back();
-    lengths_.pop_back();
-  }
-
-  void Add(const TiXmlElement* element, const char* kind, const std::string& message,
-           std::optional<std::string> value = std::nullopt) {
-    Finding finding;
-    finding.line = element->Row();
-    finding.column = element->Column();
-    finding.kind = kind;
-    finding.path = path_;
-    finding.value = std::move(value);
-    finding.message = message;
-    findings_->push_back(std::move(finding));
-  }
-
-  std::string Tag(const TiXmlElement* element) const { return "<" + element->ValueStr() + ">"; }
-
-  void Handle(const TiXmlElement* element, const char* text) {
+  bool Handle(const TiXmlElement& element, const char* text, int depth) {
+    namespace rules = mavrelon::rules;
+    // A freshly loaded module, as the dry run and an ordinary import use it.
+    rules::Effect effect = rules::ElementEffect(path_, element.Value(), text, {partial_, false});
     const std::string value = text != nullptr ? text : "";
-    const std::string lower_path = AsciiLower(path_);
-    const std::string name = element->ValueStr();
-    const std::string lower_name = AsciiLower(name);
-
-    if (!partial_ && Contains(lower_path, "\\wan_optimization")) {
+    const std::string& name = element.ValueStr();
+    if (effect.reset) {
       partial_ = true;
       Reset(element);
     }
-    if (Contains(lower_path, "\\quorvane_configuration\\partial_configuration")) {
-      partial_ = value == "1";
+    if (effect.action == rules::Action::kSetPartialConfiguration) {
+      partial_ = effect.on;
       if (name != kPartial) {
         Add(element, "case_or_prefix",
-            Tag(element) + " is read as partial_configuration" + MatchReason(lower_name, kPartial));
+            Tag(element) + " is read as partial_configuration" +
+                MatchReason(AsciiLower(name), kPartial));
       }
       if (sections_ > 0) {
         Add(element, "partial_configuration_after_section",
@@ -344,37 +268,31 @@ class Walker {
             value);
       }
       if (!partial_) {
-        partial_line_ = element->Row();
-        partial_column_ = element->Column();
+        partial_line_ = element.Row();
+        partial_column_ = element.Column();
         partial_value_ = value;
       }
-      return;
+      return false;
     }
-    if (!Contains(lower_path, "\\quorvane_configuration\\wan_optimization")) {
-      if (lower_name == kSection) {
+    if (!effect.taken_in) {
+      if (NameIs(name, kSection)) {
         Add(element, "section_misplaced",
             "a wan_optimization section where the module does not look: only one directly "
             "under <quorvane_configuration> is applied; this one is not");
-      } else if (lower_name == kPartial && names_.size() != 2) {
+      } else if (NameIs(name, kPartial) && depth != 2) {
         Add(element, "partial_configuration_misplaced",
             "partial_configuration where the module does not look: only one directly under "
             "<quorvane_configuration> is read; this one is not",
             value);
       }
-      return;
+      return false;
     }
 
-    if (lower_name == kSection) {
-      Store(element, text != nullptr);
-      return;
-    }
-    for (const char* tag : kChildTags) {
-      if (Contains(lower_path, std::string("\\") + tag)) {
-        Apply(element, tag, value, text != nullptr);
-        return;
-      }
-    }
-    if (names_.size() == 2) {
+    if (effect.action == rules::Action::kStoreSection) {
+      Store(element, text != nullptr, depth);
+    } else if (effect.rule != nullptr) {
+      Apply(element, effect, value, text != nullptr);
+    } else if (depth == 2) {
       // Under the root, a name that begins with the section's: its children
       // are taken in, but only an element named wan_optimization stores them.
       Add(element, "section_prefix",
@@ -383,14 +301,46 @@ class Walker {
               "wan_optimization: the elements in it change the pending settings, "
               "but it does not store them; only a later wan_optimization section "
               "would");
-      return;
+    } else {
+      std::vector<std::string> known;
+      for (const rules::ChildRule& rule : rules::kChildRules) known.push_back(Utf8(rule.tag));
+      std::string near = NearestWord(name, known);
+      Add(element, "unknown_element",
+          "no rule reads " + Tag(element) + "; the module ignores it" +
+              (near.empty() ? std::string() : "; did you mean " + near + "?"));
     }
-    std::vector<std::string> known(std::begin(kChildTags), std::end(kChildTags));
-    std::string near = NearestWord(name, known);
-    Add(element, "unknown_element",
-        "no rule reads " + Tag(element) + "; the module ignores it" +
-            (near.empty() ? std::string() : "; did you mean " + near + "?"));
+    return true;
   }
+
+  // The module passes over an element whose path would not fit, with
+  // everything inside it.
+  void PassOver(const TiXmlElement& element, int /*depth*/) {
+    using mavrelon::PathContains;
+    namespace tags = mavrelon::tags;
+    const std::wstring longer = std::wstring(path_.text()) + L"\\" + ToWide(element.ValueStr());
+    if (PathContains(longer.c_str(), L"\\%s\\%s", tags::kRoot, tags::kSection) == nullptr &&
+        PathContains(longer.c_str(), L"\\%s\\%s", tags::kRoot, tags::kPartialConfiguration) ==
+            nullptr)
+      return;
+    Add(element, "path_too_long",
+        "its path is longer than " + std::to_string(mavrelon::rules::kMaxPathLength) +
+            " characters: the module passes over it and everything inside it");
+  }
+
+ private:
+  void Add(const TiXmlElement& element, const char* kind, const std::string& message,
+           std::optional<std::string> value = std::nullopt) {
+    Finding finding;
+    finding.line = element.Row();
+    finding.column = element.Column();
+    finding.kind = kind;
+    finding.path = Utf8(path_.text());
+    finding.value = std::move(value);
+    finding.message = message;
+    findings_->push_back(std::move(finding));
+  }
+
+  static std::string Tag(const TiXmlElement& element) { return "<" + element.ValueStr() + ">"; }
 
   static std::string MatchReason(const std::string& lower_name, const std::string& tag) {
     if (lower_name == tag) return " (the module ignores letter case)";
@@ -399,20 +349,22 @@ class Walker {
     return " (it is inside <" + tag + ">, and the module reads it by the enclosing tag)";
   }
 
-  void Apply(const TiXmlElement* element, const std::string& tag, const std::string& value,
-             bool has_text) {
-    const std::string name = element->ValueStr();
+  void Apply(const TiXmlElement& element, const mavrelon::rules::Effect& effect,
+             const std::string& value, bool has_text) {
+    namespace rules = mavrelon::rules;
+    const std::string tag = Utf8(effect.rule->tag);
+    const std::string& name = element.ValueStr();
     if (name != tag) {
       Add(element, "case_or_prefix",
           Tag(element) + " is read as " + tag + MatchReason(AsciiLower(name), tag), value);
     }
-    if (has_text && element->FirstChildElement() != nullptr) {
+    if (has_text && element.FirstChildElement() != nullptr) {
       Add(element, "text_beside_elements",
           Tag(element) + " holds text and elements: the module reads its text " + Quoted(value) +
               " and none of the elements in it");
     }
     if (!has_text) {
-      for (const TiXmlNode* child = element->FirstChild(); child != nullptr;
+      for (const TiXmlNode* child = element.FirstChild(); child != nullptr;
            child = child->NextSibling()) {
         if (child->ToText() != nullptr) {
           Add(element, "text_not_first",
@@ -424,63 +376,64 @@ class Walker {
       }
     }
 
-    if (tag == "enabled") {
-      if (!context_.component_installed) {
-        Add(element, "enabled_not_installed",
-            "the host does not report component 8 (WAN acceleration) as installed: the "
-            "module ignores <enabled>",
-            value);
-        return;
+    switch (effect.action) {
+      case rules::Action::kSetEnabled:
+        if (!context_.component_installed) {
+          Add(element, "enabled_not_installed",
+              "the host does not report component 8 (WAN acceleration) as installed: the "
+              "module ignores <enabled>",
+              value);
+          return;
+        }
+        pending_.enabled = effect.number;
+        break;
+      case rules::Action::kSetMaxDiskCacheSizeMb: {
+        const std::vector<std::string> problems = NumberProblems(value);
+        pending_.max_disk_cache_size_mb = effect.number;
+        if (!problems.empty()) {
+          Add(element, "number_not_plain",
+              Tag(element) + " " + Quoted(value) + " is read as " + std::to_string(effect.number) +
+                  ": " + Join(problems, "; ") +
+                  " (the module reads a plain decimal number 0..2147483647)",
+              value);
+        }
+        break;
       }
-      pending_.enabled = value == "1" ? 1 : 0;
-      CheckFlag(element, value);
-    } else if (tag == "max_disk_cache_size_mb") {
-      NumberReading reading = ReadNumber(value);
-      pending_.max_disk_cache_size_mb = reading.stored;
-      if (!reading.problems.empty()) {
-        Add(element, "number_not_plain",
-            Tag(element) + " " + Quoted(value) + " is read as " + std::to_string(reading.stored) +
-                ": " + Join(reading.problems, "; ") +
-                " (the module reads a plain decimal number 0..2147483647)",
-            value);
-      }
-    } else if (tag == "database_path") {
-      pending_.database_path = value;
-      if (value.empty()) {
-        Add(element, "empty_database_path",
-            "an empty database_path is stored as the path (the module warns about it)", value);
-      }
-    } else {
-      std::uint32_t bit = 1;
-      if (tag == "support_cifs") bit = 2;
-      if (tag == "support_mapi") bit = 4;
-      if (tag == "support_ftp") bit = 8;
-      pending_.protocols = value == "1" ? (pending_.protocols | bit) : (pending_.protocols & ~bit);
-      CheckFlag(element, value);
+      case rules::Action::kSetDatabasePath:
+        pending_.database_path = Utf8(effect.value.get());
+        break;
+      case rules::Action::kSetProtocol:
+        pending_.protocols = effect.on ? (pending_.protocols | effect.number)
+                                       : (pending_.protocols & ~effect.number);
+        break;
+      case rules::Action::kNone:
+      case rules::Action::kSetPartialConfiguration:
+      case rules::Action::kStoreSection: break;
+    }
+    if (effect.warning == rules::Warning::kNotBoolean) {
+      Add(element, "flag_not_boolean",
+          Tag(element) + " " + Quoted(value) +
+              " is read as 0 (off): only 1 means on and only 1 or 0 is accepted (the module "
+              "warns about it)",
+          value);
+    } else if (effect.warning == rules::Warning::kEmpty) {
+      Add(element, "empty_database_path",
+          "an empty database_path is stored as the path (the module warns about it)", value);
     }
   }
 
-  void CheckFlag(const TiXmlElement* element, const std::string& value) {
-    if (value == "1" || value == "0") return;
-    Add(element, "flag_not_boolean",
-        Tag(element) + " " + Quoted(value) +
-            " is read as 0 (off): only 1 means on and only 1 or 0 is accepted (the module "
-            "warns about it)",
-        value);
-  }
-
-  void Store(const TiXmlElement* element, bool has_text) {
-    if (element->ValueStr() != kSection) {
+  void Store(const TiXmlElement& element, bool has_text, int depth) {
+    if (element.ValueStr() != kSection) {
       Add(element, "case_or_prefix",
           Tag(element) + " is read as wan_optimization (the module ignores letter case)");
     }
-    if (has_text && names_.size() > 1) {
+    if (has_text && depth > 1) {
       Add(element, "text_beside_elements",
           "the section begins with text: the module reads none of the elements in it");
     }
     ++sections_;
     if (sections_ == 1) {
-      first_section_line_ = element->Row();
+      first_section_line_ = element.Row();
     } else {
       Add(element, "more_than_one_section",
           "another wan_optimization section (the first is at line " +
@@ -492,12 +445,12 @@ class Walker {
       Add(element, "all_protocols_off",
           "no protocol is on when the section is stored (all four support_* are off): the "
           "module stores all four on (protocols 15)");
-      pending_.protocols = 15;
     }
+    pending_.protocols = mavrelon::rules::StoredProtocols(pending_.protocols);
     would_store_ = pending_;
   }
 
-  void Reset(const TiXmlElement* trigger) {
+  void Reset(const TiXmlElement& trigger) {
     pending_ = Settings{};
     would_store_ = pending_;  // the reset stores the all-zero record itself
     Finding finding;
@@ -508,7 +461,7 @@ class Walker {
     finding.value = partial_value_;
     finding.message = "partial_configuration " + Quoted(partial_value_) +
                       " is not 1: a full configuration. At " + Tag(trigger) + " (line " +
-                      std::to_string(trigger->Row()) +
+                      std::to_string(trigger.Row()) +
                       ") the module first resets the stored settings (enabled 0, no "
                       "protocols, max_disk_cache_size_mb 0, database_path back to the "
                       "host's default); what the section does not set stays reset";
@@ -519,9 +472,7 @@ class Walker {
   Settings pending_;
   std::optional<Settings> would_store_;
   std::vector<Finding>* findings_;
-  std::string path_;
-  std::vector<std::string> names_;
-  std::vector<std::size_t> lengths_;  // in wide characters, as the module counts
+  mavrelon::rules::WidePath path_;
   bool partial_ = true;  // a freshly loaded module counts a file without the element as partial
   int partial_line_ = 0;
   int partial_column_ = 0;
@@ -543,9 +494,9 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) 
     return check;
   }
   check.loaded = true;
-  Walker walker(context, &check.findings);
-  walker.WalkDocument(document);
-  check.would_store = walker.would_store();
+  Explainer explainer(context, &check.findings);
+  explainer.WalkDocument(document);
+  check.would_store = explainer.would_store();
   if (!whole) {
     if (std::optional<Finding> stop = StoppedShort(file)) {
       check.findings.push_back(*stop);
