@@ -97,6 +97,26 @@ std::FILE* OpenStream(const std::wstring& path, const FileId& expected) {
   return stream;
 }
 
+// Wine's GetFinalPathNameByHandleW fails for a path much longer than
+// MAX_PATH. The full path serves as well when its last name is the file
+// itself, not a link to it.
+std::wstring ItselfIfNoLink(const wchar_t* path, const BY_HANDLE_FILE_INFORMATION& found) {
+  std::wstring full = Unlimited(FullPath(path));
+  if (full.empty()) return full;
+  HANDLE file = ::CreateFileW(full.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool same = ::GetFileInformationByHandle(file, &info) &&
+                    !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                    info.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
+                    info.nFileIndexHigh == found.nFileIndexHigh &&
+                    info.nFileIndexLow == found.nFileIndexLow;
+  ::CloseHandle(file);
+  if (!same) full.clear();
+  return full;
+}
+
 }  // namespace
 
 PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring* final_path) {
@@ -122,7 +142,10 @@ PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring
       *id = FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     if (attributes != nullptr) *attributes = info.dwFileAttributes;
     // Through a link: the file at its end, so that the link stays.
-    if (final_path != nullptr) *final_path = FinalPath(file);
+    if (final_path != nullptr) {
+      *final_path = FinalPath(file);
+      if (final_path->empty()) *final_path = ItselfIfNoLink(path, info);
+    }
   }
   ::CloseHandle(file);
   return state;

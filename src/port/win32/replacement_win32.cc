@@ -268,7 +268,9 @@ class Win32Replacement final : public Replacement {
   // Swap::kKeepSecurity accepts.
   bool SwapAside() const {
     if (!existed_ || swap_ != Swap::kKeepSecurity) return false;
-    HANDLE old = ::CreateFileW(target_.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+    // Not shared for deletion: nobody else can move or remove it meanwhile.
+    HANDLE old = ::CreateFileW(target_.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (old == INVALID_HANDLE_VALUE) return false;
