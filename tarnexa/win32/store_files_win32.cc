@@ -8,7 +8,9 @@ namespace tarnexa::platform {
 namespace {
 
 // The final path of what handle has open, without the "\\?\" that
-// GetFinalPathNameByHandleW puts before it.
+// GetFinalPathNameByHandleW puts before it while the rest is short enough
+// for the file functions; a longer one keeps it, which they need to reach
+// it at all.
 bool FinalPath(HANDLE handle, std::wstring* path) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
@@ -21,9 +23,9 @@ bool FinalPath(HANDLE handle, std::wstring* path) {
     }
     buffer.resize(length + 1);
   }
-  if (path->rfind(L"\\\\?\\UNC\\", 0) == 0)
+  if (path->rfind(L"\\\\?\\UNC\\", 0) == 0 && path->size() - 6 < MAX_PATH)
     path->replace(0, 8, L"\\\\");
-  else if (path->rfind(L"\\\\?\\", 0) == 0)
+  else if (path->rfind(L"\\\\?\\", 0) == 0 && path->size() - 4 < MAX_PATH)
     path->erase(0, 4);
   return true;
 }

@@ -15,16 +15,18 @@
 #include "files.h"
 #include "port/port.h"
 #include "temp_dir.h"
+#include "win32/long_path.h"
 
 namespace {
 
 using mavrelon::port::OpenedFile;
 using mavrelon::port::PathState;
 using mavrelon::port::Replacement;
+using testing_support::Extended;
+using testing_support::LongPath;
+using testing_support::RemoveTree;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-std::wstring Extended(const std::wstring& path) { return L"\\\\?\\" + path; }
 
 bool WriteFile(const std::wstring& path, const std::string& bytes) {
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -51,19 +53,8 @@ std::string ReadFile(const std::wstring& path) {
   return bytes;
 }
 
-// The names in folder that the replacement (rpl*.tmp) or Wine's ReplaceFileW
-// (rf*.tmp) would leave.
 std::vector<std::wstring> Leftovers(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  for (const wchar_t* pattern : {L"\\rpl*", L"\\rf*"}) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) continue;
-    do names.emplace_back(found.cFileName);
-    while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-  }
-  return names;
+  return testing_support::ReplacementLeftovers(folder);
 }
 
 std::string Narrow(const std::vector<std::wstring>& names) {
@@ -203,38 +194,6 @@ TEST_F(Win32ReplacementTest, AReaderThatSharesEverythingDoesNotKeepItOut) {
     opened = OpenedFile();
     EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Narrow(Leftovers(Folder()));
     ::DeleteFileW(target.c_str());
-  }
-}
-
-// A path of length characters in all, made of folders below base.
-std::wstring LongPath(const std::wstring& base, std::size_t length) {
-  std::wstring path = base;
-  while (path.size() + 1 + 200 + 1 + 12 < length) {
-    path += L"\\" + std::wstring(200, L'd');
-    ::CreateDirectoryW(Extended(path).c_str(), nullptr);
-  }
-  const std::size_t rest = length - path.size() - 1;  // the last folder and "\config.xml"
-  path += L"\\" + std::wstring(rest - 11, L'e');
-  ::CreateDirectoryW(Extended(path).c_str(), nullptr);
-  return path + L"\\config.xml";
-}
-
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(Extended(folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-        ::RemoveDirectoryW(Extended(path).c_str());
-      } else {
-        ::DeleteFileW(Extended(path).c_str());
-      }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
   }
 }
 
