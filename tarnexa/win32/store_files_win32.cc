@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tarnexa/platform.h"
+#include "tarnexa/win32/not_a_file.h"
 
 namespace tarnexa::platform {
 namespace {
@@ -62,6 +63,7 @@ bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
 
 std::wstring LastFileErrorText() {
   const DWORD error = ::GetLastError();
+  if (error == kNotAFileOnDisk) return L"not a file on a disk: a device, a pipe or a console";
   wchar_t* text = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
