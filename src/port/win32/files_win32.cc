@@ -133,6 +133,11 @@ PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring
     if (final_path != nullptr) *final_path = Unlimited(FullPath(path));
     return PathState::kMissing;
   }
+  // Closed however this ends: the paths below take memory, which may throw.
+  const struct Closer {
+    HANDLE handle;
+    ~Closer() { ::CloseHandle(handle); }
+  } closer{file};
   PathState state = PathState::kOther;
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
@@ -147,7 +152,6 @@ PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring
       if (final_path->empty()) *final_path = ItselfIfNoLink(path, info);
     }
   }
-  ::CloseHandle(file);
   return state;
 }
 

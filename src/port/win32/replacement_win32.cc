@@ -238,15 +238,15 @@ class Win32Replacement final : public Replacement {
   }
 
   // Our open file is renamed over the target in one step, right after the
-  // check: nothing slow comes between them. A reader, a virus scanner or the
+  // check: nothing comes between them. A reader, a virus scanner or the
   // indexer holding the target without sharing its deletion refuses the
   // rename for a moment; a few short waits ride that out, each with the
   // check again. While the deletion mark is off, a crash would leave the
   // file under its rpl name.
   bool PutInPlace() const {
     for (int attempt = 0;; ++attempt) {
-      if (!StillTheTarget()) return false;
       if (!SetDeletePending(file_, false)) return false;
+      if (!StillTheTarget()) return false;  // the caller marks it again
       if (into_place_.Apply(file_)) return true;
       const DWORD error = ::GetLastError();
       if (error == ERROR_ACCESS_DENIED && SwapAside()) return true;
@@ -264,7 +264,9 @@ class Win32Replacement final : public Replacement {
   // whose identity it checks: the old file moves to a name of ours, ours to
   // the target's name, which fails if anything appeared there in between
   // (then the old one goes back), and the old file goes when its last
-  // handle closes. For that moment the name holds no file, which only
+  // handle closes. That handle does not share deletion, so from the check
+  // on nobody renames over the old file: this way leaves no writer's change
+  // to overwrite. For a moment the name holds no file, which only
   // Swap::kKeepSecurity accepts.
   bool SwapAside() const {
     if (!existed_ || swap_ != Swap::kKeepSecurity) return false;
