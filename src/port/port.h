@@ -63,11 +63,14 @@ class OpenedFile {
 
   OpenedFile() noexcept;  // names nothing: kUnreachable
   explicit OpenedFile(const wchar_t* path);
-  // Opens path as the constructor does, for a writer of the file: also takes this module's exclusive
-  // advisory lock on the regular file found, waiting while another writer of it (in any process or
-  // thread) holds it, and when the name denotes another file once the lock is held, starts again from
-  // that one. The lock is held until this object is destroyed or moved from; readers are never blocked.
+  // Opens path as the constructor does, for a writer of the file: also takes this module's
+  // exclusive advisory lock on the regular file found, waiting while another writer of it (in any
+  // process or thread) holds it, and when the name denotes another file once the lock is held,
+  // starts again from that one. The lock is held until this object is destroyed or moved from;
+  // readers are never blocked.
   static OpenedFile ForWriting(const wchar_t* path);
+  // True when this object holds that lock.
+  bool locked() const;
   OpenedFile(OpenedFile&& other) noexcept;
   OpenedFile& operator=(OpenedFile&& other) noexcept;
   ~OpenedFile();
@@ -80,8 +83,6 @@ class OpenedFile {
   // remembered. Close it when reading is done: on Windows an open stream
   // can keep others from renaming over the file.
   std::FILE* ReleaseStream();
-  // True when this object holds that lock.
-  bool locked() const;
 
   const Impl* impl() const { return impl_.get(); }
 

@@ -194,9 +194,9 @@ TEST_F(StandardStreamTest, ExportWritesToStandardOutput) {
 // stream on Windows, is a character like another inside a comment.
 TEST_F(StandardStreamTest, InputIsReadAsTheFileWouldBe) {
   const std::string text = ReadBytes(Example("wan_optimization_bad_values.xml"));
-  const std::string with_control =
-      text.substr(0, text.find("<wan_optimization>")) + "<!-- a \x1a b -->\n" +
-      text.substr(text.find("<wan_optimization>"));
+  const std::string with_control = text.substr(0, text.find("<wan_optimization>")) +
+                                   "<!-- a \x1a b -->\n" +
+                                   text.substr(text.find("<wan_optimization>"));
   const fs::path file = ConfigFile("control.xml", with_control);
   ToolRun checked_file = Run({"check", file.string()});
   ToolRun checked_input = RunWithInput({"check", "-"}, with_control);

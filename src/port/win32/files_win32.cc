@@ -176,10 +176,10 @@ OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
     OpenedFile opened(path);
     Impl* impl = opened.impl_.get();
     if (impl->state != PathState::kFile) return opened;
-    HANDLE lock = ::CreateFileW(impl->path.c_str(), GENERIC_READ, kShareAll, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE lock = ::CreateFileW(impl->path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (lock == INVALID_HANDLE_VALUE) return opened;  // unlocked, as a new file is
-    impl->lock = lock;  // released with opened
+    impl->lock = lock;                                // released with opened
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(lock, &info) ||
         !(FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} == impl->id))

@@ -102,18 +102,18 @@ void CopySecurity(const std::wstring& target, const FileId& id, HANDLE to) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (SameFile(from, id, &attributes) &&
-      ::GetSecurityInfo(from, SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
-                            DACL_SECURITY_INFORMATION,
-                        &owner, &group, &dacl, nullptr, &descriptor) == ERROR_SUCCESS) {
+      ::GetSecurityInfo(
+          from, SE_FILE_OBJECT,
+          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+          &owner, &group, &dacl, nullptr, &descriptor) == ERROR_SUCCESS) {
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     ::GetSecurityDescriptorControl(descriptor, &control, &revision);
     const SECURITY_INFORMATION inheritance = (control & SE_DACL_PROTECTED)
                                                  ? PROTECTED_DACL_SECURITY_INFORMATION
                                                  : UNPROTECTED_DACL_SECURITY_INFORMATION;
-    ::SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr,
-                      nullptr, dacl, nullptr);
+    ::SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
+                      dacl, nullptr);
     ::SetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr,
                       nullptr);
     ::SetSecurityInfo(to, SE_FILE_OBJECT, GROUP_SECURITY_INFORMATION, nullptr, group, nullptr,
@@ -162,9 +162,10 @@ class Win32Replacement final : public Replacement {
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
       const std::wstring name = folder + NewName();
-      file = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC |
-                                             WRITE_OWNER | READ_CONTROL,
-                           FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      file = ::CreateFileW(
+          name.c_str(),
+          GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER | READ_CONTROL,
+          FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
           ::GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
@@ -225,9 +226,9 @@ class Win32Replacement final : public Replacement {
   // read-only file or a folder; Wine would not always, so the refusal is
   // made here, for both alike.
   bool StillTheTarget() const {
-    HANDLE now = ::CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                               OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE now =
+        ::CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (now == INVALID_HANDLE_VALUE) return !existed_ && ::GetLastError() == ERROR_FILE_NOT_FOUND;
     DWORD attributes = 0;
     const bool same = existed_ && SameFile(now, id_, &attributes) &&
@@ -272,8 +273,7 @@ class Win32Replacement final : public Replacement {
     if (!existed_ || swap_ != Swap::kKeepSecurity) return false;
     // Not shared for deletion: nobody else can move or remove it meanwhile.
     HANDLE old = ::CreateFileW(target_.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (old == INVALID_HANDLE_VALUE) return false;
     DWORD attributes = 0;

@@ -33,9 +33,9 @@ bool WriteFile(const std::wstring& path, const std::string& bytes) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   ::CloseHandle(file);
   return ok;
 }
@@ -96,7 +96,8 @@ TEST_F(Win32ReplacementTest, ANameSwappedForALinkIsNeverFollowed) {
     while (!stop) {
       for (const std::wstring& name : Leftovers(Folder())) {
         const std::wstring path = Path(name.c_str());
-        if (::DeleteFileW(path.c_str()) && ::CreateHardLinkW(path.c_str(), outside.c_str(), nullptr))
+        if (::DeleteFileW(path.c_str()) &&
+            ::CreateHardLinkW(path.c_str(), outside.c_str(), nullptr))
           ++swapped;
       }
     }
@@ -132,8 +133,8 @@ TEST_F(Win32ReplacementTest, AReaderOfTheNewFileLeavesNothingBehind) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (end == End::kFails) {
         ASSERT_TRUE(WriteFile(Path(L"other.xml"), "other"));
-        ASSERT_TRUE(::MoveFileExW(Path(L"other.xml").c_str(), target.c_str(),
-                                  MOVEFILE_REPLACE_EXISTING));
+        ASSERT_TRUE(
+            ::MoveFileExW(Path(L"other.xml").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
         EXPECT_FALSE(replacement->Commit());
         EXPECT_EQ(ReadFile(target), "other");
       } else if (end == End::kCommits) {
@@ -179,8 +180,8 @@ TEST_F(Win32ReplacementTest, AReaderThatSharesEverythingDoesNotKeepItOut) {
     ASSERT_TRUE(WriteFile(target, "old"));
     OpenedFile opened(target.c_str());
     ASSERT_NE(opened.stream(), nullptr);
-    auto replacement = Replacement::Create(opened, Replacement::Mode::kBinary,
-                                           Replacement::NewFile::kUmask, swap);
+    auto replacement =
+        Replacement::Create(opened, Replacement::Mode::kBinary, Replacement::NewFile::kUmask, swap);
     ASSERT_NE(replacement, nullptr);
     std::fputs("new", replacement->stream());
     const bool committed = replacement->Commit();
@@ -313,8 +314,8 @@ TEST_F(Win32ReplacementTest, TheWritersLockExcludesAnotherProcess) {
   ASSERT_TRUE(WriteFile(target, "old"));
   wchar_t program[32768];
   ASSERT_NE(::GetModuleFileNameW(nullptr, program, 32768), 0u);
-  std::wstring command = L"\"" + std::wstring(program) +
-                         L"\" --gtest_filter=Win32WritersLockChild.*";
+  std::wstring command =
+      L"\"" + std::wstring(program) + L"\" --gtest_filter=Win32WritersLockChild.*";
   ::SetEnvironmentVariableW(L"MAVRELON_LOCK_CHILD", target.c_str());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

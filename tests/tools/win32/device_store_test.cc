@@ -19,7 +19,8 @@ TEST_F(DeviceStoreTest, SetSaysWhyADeviceIsNoStore) {
     SCOPED_TRACE(device);
     ToolRun run = Run({"--store", device, "set", "enabled=0"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.err, HasSubstr(std::string("cannot read ") + device + " (not a file on a disk"));
+    EXPECT_THAT(run.err,
+                HasSubstr(std::string("cannot read ") + device + " (not a file on a disk"));
     EXPECT_THAT(run.err, Not(HasSubstr("Success")));
     EXPECT_THAT(run.err, Not(HasSubstr("successfully")));
   }

@@ -16,8 +16,8 @@ namespace {
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
@@ -111,8 +111,9 @@ StartedTool StartTool(const std::vector<std::string>& arguments,
 
   const bool read_out = options.stdout_path.empty();
   const bool full = options.stdout_path == "/dev/full";
-  const std::filesystem::path out_path =
-      read_out || full ? scratch / (options.name + ".out") : std::filesystem::path(options.stdout_path);
+  const std::filesystem::path out_path = read_out || full
+                                             ? scratch / (options.name + ".out")
+                                             : std::filesystem::path(options.stdout_path);
   const std::filesystem::path err_path = scratch / (options.name + ".err");
   HANDLE in = options.stdin_path.empty() ? OpenFor(L"NUL", false)
                                          : OpenFor(Wide(options.stdin_path), false);
@@ -126,11 +127,10 @@ StartedTool StartTool(const std::vector<std::string>& arguments,
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  const bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-                       err != INVALID_HANDLE_VALUE &&
-                       ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr,
-                                        &startup, &process);
+  const bool started =
+      in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+      ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
   for (HANDLE handle : {in, out, err})
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   if (!started) return StartedTool(-1, out_path, err_path, read_out);
