@@ -7,7 +7,7 @@
 namespace testing_support {
 
 std::filesystem::path NotARegularFile(const std::filesystem::path& folder) {
-  const std::filesystem::path pipe = folder / "pipe.xml";
+  std::filesystem::path pipe = folder / "pipe.xml";
   if (::mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("cannot make a named pipe");
   return pipe;
 }
