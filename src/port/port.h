@@ -119,8 +119,8 @@ class OpenedFile {
 //   neither), and on POSIX its extended attributes, POSIX ACLs among them,
 //   where the file system takes them. On Windows the target's hidden,
 //   system, archive and not-indexed attributes are kept, and with
-//   Swap::kKeepSecurity its access list (and its owner and group where the
-//   process may set them); its named streams are not.
+//   Swap::kKeepSecurity its access list; not its owner (the process owns
+//   the new file) or its named streams.
 // - A hard link is split: the other names keep the old content.
 // - Readers that open the target by name while Commit runs find the old file
 //   or the new one. On Windows the new file is renamed over the target, which

@@ -89,23 +89,20 @@ bool SameFile(HANDLE file, const FileId& id, DWORD* attributes) {
   return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} == id;
 }
 
-// Gives the new file the target's access rules, through the two handles,
-// before any content goes in; as ReplaceFileW does, a part that the process
-// may not set (another owner) is left as Windows made it.
+// Gives the new file the target's access list, through the two handles,
+// before any content goes in. Its owner stays the process's: giving a file
+// away takes a privilege that a save need not have, and asking for the right
+// to (WRITE_OWNER) could make the new file's creation fail.
 void CopySecurity(const std::wstring& target, const FileId& id, HANDLE to) {
   HANDLE from = ::CreateFileW(target.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (from == INVALID_HANDLE_VALUE) return;
   DWORD attributes = 0;
-  PSID owner = nullptr;
-  PSID group = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (SameFile(from, id, &attributes) &&
-      ::GetSecurityInfo(
-          from, SE_FILE_OBJECT,
-          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-          &owner, &group, &dacl, nullptr, &descriptor) == ERROR_SUCCESS) {
+      ::GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                        nullptr, &descriptor) == ERROR_SUCCESS) {
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     ::GetSecurityDescriptorControl(descriptor, &control, &revision);
@@ -114,10 +111,6 @@ void CopySecurity(const std::wstring& target, const FileId& id, HANDLE to) {
                                                  : UNPROTECTED_DACL_SECURITY_INFORMATION;
     ::SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
                       dacl, nullptr);
-    ::SetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr,
-                      nullptr);
-    ::SetSecurityInfo(to, SE_FILE_OBJECT, GROUP_SECURITY_INFORMATION, nullptr, group, nullptr,
-                      nullptr);
   }
   if (descriptor != nullptr) ::LocalFree(descriptor);
   ::CloseHandle(from);
@@ -162,10 +155,8 @@ class Win32Replacement final : public Replacement {
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
       const std::wstring name = folder + NewName();
-      file = ::CreateFileW(
-          name.c_str(),
-          GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER | READ_CONTROL,
-          FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      file = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
           ::GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
