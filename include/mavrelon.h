@@ -34,6 +34,14 @@
  * module-wide state: the host must never run two of them at the same time, on
  * any threads. An export keeps no state of its own between or during calls.
  *
+ * Unloading. The host must not free the library (FreeLibrary, dlclose) while
+ * any thread is inside one of its entry points: that thread would go on
+ * running code that is gone. On Windows, each host thread that called in
+ * and is still alive when the DLL is freed keeps what the DLL's runtime made
+ * for it (about 1.3 KiB and two handles in mavrelon.dll and as much in
+ * tarnexa.dll) until the process ends; a host that loads and frees the DLL
+ * for every job of a thread pool gives that up with each load.
+ *
  * Errors. No C++ exception leaves an entry point. The results are the
  * MAVRELON_* constants below. The last-error value carries one fact only, and
  * only right after an import: read it on the same thread before any other

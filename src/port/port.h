@@ -85,11 +85,14 @@ class OpenedFile {
 
   OpenedFile() noexcept;  // names nothing: kUnreachable
   explicit OpenedFile(const wchar_t* path);
-  // Opens path as the constructor does, for a writer of the file: also takes this module's exclusive
-  // advisory lock on the regular file found, waiting while another writer of it (in any process or
-  // thread) holds it, and when the name denotes another file once the lock is held, starts again from
-  // that one. The lock is held until this object is destroyed or moved from; readers are never blocked.
+  // Opens path as the constructor does, for a writer of the file: also takes this module's
+  // exclusive advisory lock on the regular file found, waiting while another writer of it (in any
+  // process or thread) holds it, and when the name denotes another file once the lock is held,
+  // starts again from that one. The lock is held until this object is destroyed or moved from;
+  // readers are never blocked.
   static OpenedFile ForWriting(const wchar_t* path);
+  // True when this object holds that lock.
+  bool locked() const;
   OpenedFile(OpenedFile&& other) noexcept;
   OpenedFile& operator=(OpenedFile&& other) noexcept;
   ~OpenedFile();
@@ -102,8 +105,6 @@ class OpenedFile {
   // remembered. Close it when reading is done: on Windows an open stream
   // can keep others from renaming over the file.
   std::FILE* ReleaseStream();
-  // True when this object holds that lock.
-  bool locked() const;
 
   const Impl* impl() const { return impl_.get(); }
 
@@ -121,23 +122,47 @@ class OpenedFile {
 // - Commit refuses, leaving everything as it is, when the name no longer
 //   denotes the file that was found (another file, a link, a folder in its
 //   place; for a target that was missing, anything that appeared), or when
-//   the target has become read-only for the process.
+//   the target has become read-only for the process. That is a check right
+//   before the swap, not a lock: a writer that is not this module's and
+//   renames its own file over the target between the two (one fstatat and
+//   the renameat on POSIX; one open and the rename on Windows) has its file
+//   replaced. This module's writers of one file serialise on
+//   OpenedFile::ForWriting.
+// - The new file's name is ours alone: it is made exclusively in the
+//   target's folder (POSIX: unnamed where possible, else mkostemp; Windows:
+//   "rpl*.tmp" with CREATE_NEW) and every later step acts on the open file,
+//   never on that name, so a link or another file put under it is never
+//   written, read, moved or removed. On Windows it is held open without
+//   sharing its deletion until the commit: nobody can rename or remove it.
 // - The new file never holds its content under wider permissions than the
 //   target's: it is made readable by its owner alone, then given the
 //   target's permission bits (a new target: see NewFile), its owner and
 //   group where the process may set them (else the group alone, else
 //   neither), and on POSIX its extended attributes, POSIX ACLs among them,
-//   where the file system takes them. On Windows the target's security
-//   descriptor, attributes and streams are kept.
+//   where the file system takes them. On Windows the target's hidden,
+//   system, archive and not-indexed attributes are kept, and with
+//   Swap::kKeepSecurity its access list; not its owner (the process owns
+//   the new file) or its named streams.
 // - A hard link is split: the other names keep the old content.
 // - Readers that open the target by name while Commit runs find the old file
-//   or the new one; on Windows also nothing, unless Swap::kNoGap is asked.
+//   or the new one. On Windows the new file is renamed over the target, which
+//   is refused while a handle that does not share deletion holds the target
+//   (then Commit waits a little and tries again, up to ten times). Wine
+//   renames over no open file at all; there Swap::kKeepSecurity moves the
+//   old file aside to an "rpl*.tmp" name first, through a handle whose
+//   identity it checks, so a reader may for that moment find nothing, and
+//   Swap::kNoGap refuses instead. A reader of the new file cannot keep it
+//   behind: on Windows it goes when the last handle of it closes.
 // - Until Commit succeeds the target is untouched; a replacement destroyed
 //   uncommitted leaves no file behind. Where the file system has unnamed
 //   files (Linux's O_TMPFILE) a crash while writing leaves nothing either;
-//   elsewhere, and between two system calls of a commit, a crash can leave
-//   a file in the target's folder: ".NAME.*" on POSIX, "rpl*.tmp" on
-//   Windows.
+//   on Windows the new file is marked for deletion from its creation to the
+//   swap, so the system removes it when a crashed process's handles close.
+//   Elsewhere, and between two system calls of a commit, a crash can leave a
+//   file in the target's folder: ".NAME.*" on POSIX, "rpl*.tmp" on Windows
+//   (in Wine's swap aside, the old content, with no file under the target's
+//   name). Windows' own ReplaceFileW, which this does not call, can leave
+//   its backup and, after ERROR_UNABLE_TO_MOVE_REPLACEMENT, no target.
 class Replacement {
  public:
   enum class Mode { kText, kBinary };  // kText: the platform's line ends
@@ -145,12 +170,13 @@ class Replacement {
   // leaves of 0666, or the owner's alone (POSIX; Windows gives the folder's
   // inherited security either way).
   enum class NewFile { kUmask, kOwnerOnly };
-  // How an existing target is swapped on Windows. kKeepSecurity: ReplaceFileW,
-  // which keeps its security descriptor, attributes and streams, but may for
-  // a moment leave no file under its name (Wine's does), so a reader that
-  // opens it then finds nothing. kNoGap: MoveFileExW over it, which a reader
-  // never finds missing; the new file keeps the target's attributes and gets
-  // the security that its folder passes on. POSIX's rename is both.
+  // How an existing target is swapped on Windows. Both rename the new file
+  // over it. kKeepSecurity gives the new file the target's access list
+  // first, and where the rename is refused for an open target (always under
+  // Wine) moves the old file aside, which leaves a moment with no file under
+  // the name. kNoGap never leaves that moment: the new file gets the security
+  // that its folder passes on, and a target held open makes Commit fail.
+  // POSIX's rename is both.
   enum class Swap { kKeepSecurity, kNoGap };
 
   // Null when the target is refused or the file cannot be made.

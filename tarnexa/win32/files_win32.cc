@@ -5,6 +5,7 @@
 #include "port/port.h"
 
 #include "tarnexa/platform.h"
+#include "tarnexa/win32/not_a_file.h"
 
 namespace tarnexa::platform {
 namespace {
@@ -73,10 +74,12 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   // A device name ("COM1", "aux.json") opens a device, whose read may wait
   // forever.
   bool ok = ::GetFileType(file) == FILE_TYPE_DISK;
+  DWORD error = ok ? ERROR_SUCCESS : kNotAFileOnDisk;
   char buffer[16384];
   while (ok) {
     DWORD read = 0;
     if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
+      error = ::GetLastError();
       ok = false;
       break;
     }
@@ -84,6 +87,7 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
     content->append(buffer, read);
   }
   ::CloseHandle(file);
+  if (!ok) ::SetLastError(error);  // the reason, not that of the close
   return ok ? ReadResult::kRead : ReadResult::kFailed;
 }
 

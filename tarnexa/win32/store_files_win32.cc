@@ -3,12 +3,15 @@
 #include <vector>
 
 #include "tarnexa/platform.h"
+#include "tarnexa/win32/not_a_file.h"
 
 namespace tarnexa::platform {
 namespace {
 
 // The final path of what handle has open, without the "\\?\" that
-// GetFinalPathNameByHandleW puts before it.
+// GetFinalPathNameByHandleW puts before it while the rest is short enough
+// for the file functions; a longer one keeps it, which they need to reach
+// it at all.
 bool FinalPath(HANDLE handle, std::wstring* path) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
@@ -21,9 +24,9 @@ bool FinalPath(HANDLE handle, std::wstring* path) {
     }
     buffer.resize(length + 1);
   }
-  if (path->rfind(L"\\\\?\\UNC\\", 0) == 0)
+  if (path->rfind(L"\\\\?\\UNC\\", 0) == 0 && path->size() - 6 < MAX_PATH)
     path->replace(0, 8, L"\\\\");
-  else if (path->rfind(L"\\\\?\\", 0) == 0)
+  else if (path->rfind(L"\\\\?\\", 0) == 0 && path->size() - 4 < MAX_PATH)
     path->erase(0, 4);
   return true;
 }
@@ -60,6 +63,7 @@ bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
 
 std::wstring LastFileErrorText() {
   const DWORD error = ::GetLastError();
+  if (error == kNotAFileOnDisk) return L"not a file on a disk: a device, a pipe or a console";
   wchar_t* text = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -17,6 +17,10 @@ std::wstring WidePath(const std::filesystem::path& path);
 // A fixture below the tests' data folder (MAVRELON_TEST_DATA).
 std::filesystem::path DataFile(const std::string& relative);
 
+// A name in folder for something that opens at once but is no regular file:
+// a named pipe made there (POSIX), a device name (Windows).
+std::filesystem::path NotARegularFile(const std::filesystem::path& folder);
+
 // The platform's line end in files written as text.
 const char* TextLineEnd();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -25,7 +27,28 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot make a temporary folder");
 }
 
+namespace {
+
+// A replacement's new file (rpl*.tmp) or Wine's ReplaceFileW's (rf*.tmp)
+// that a test left: named in the file that MAVRELON_LEFTOVERS names, for the
+// Windows leg to check once every test has run.
+void NoteLeftovers(const std::filesystem::path& folder) {
+  const char* log = std::getenv("MAVRELON_LEFTOVERS");
+  if (log == nullptr || *log == 0) return;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const bool ours = name.rfind("rpl", 0) == 0 || name.rfind("rf", 0) == 0;
+    if (ours && name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+      std::ofstream(log, std::ios::app) << it->path().string() << '\n';
+  }
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
+  NoteLeftovers(path_);
   std::error_code error;
   // Tests may leave read-only folders behind; make them removable first.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, error);

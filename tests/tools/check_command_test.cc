@@ -1,7 +1,5 @@
 // check and the findings of import --dry-run: what the module would read
 // otherwise than a person reads it, each with its line.
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -211,8 +209,7 @@ TEST_F(CheckTest, AFileThatDoesNotLoadSaysWhyAndWhere) {
   EXPECT_THAT(folder.out, HasSubstr("folder"));
   // Told from what the loader saw, without opening it: a pipe would wait
   // for a writer forever.
-  const fs::path pipe = dir_.path() / "pipe.xml";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path pipe = testing_support::NotARegularFile(dir_.path());
   ToolRun piped = Run({"check", pipe.string()});
   EXPECT_EQ(piped.status, 2);
   EXPECT_THAT(piped.out, HasSubstr("not a regular file"));

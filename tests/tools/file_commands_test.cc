@@ -373,7 +373,8 @@ TEST_F(StandardStreamTest, ExportWritesToStandardOutput) {
   Set({"max_disk_cache_size_mb=31"});
   ToolRun alone = Run({"export", "-"});
   ASSERT_EQ(alone.status, 0) << alone.err;
-  EXPECT_THAT(alone.out, StartsWith("<wan_optimization>\n"));
+  // The file's bytes, as export writes them (CR LF on Windows).
+  EXPECT_THAT(alone.out, StartsWith(testing_support::AsTextFile("<wan_optimization>\n")));
   EXPECT_THAT(alone.out, HasSubstr("<max_disk_cache_size_mb>31<"));
 
   fs::path host = Example("quorvane_configuration.xml");
@@ -382,10 +383,32 @@ TEST_F(StandardStreamTest, ExportWritesToStandardOutput) {
   ASSERT_EQ(into.status, 0) << into.err;
   EXPECT_EQ(ReadBytes(host), host_before);
   EXPECT_EQ(CountSections(into.out), 1);
+  EXPECT_THAT(into.out, Not(HasSubstr("\r\r"))) << "line ends were converted twice";
   // What came out imports like the file would have.
   EXPECT_EQ(RunWithInput({"check", "-"}, into.out).status, 0);
   EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
   EXPECT_FALSE(fs::exists(dir_.path() / "-"));
+}
+
+// Standard input is read as bytes: a Ctrl-Z (0x1A), which ends a text-mode
+// stream on Windows, is a character like another inside a comment.
+TEST_F(StandardStreamTest, InputIsReadAsTheFileWouldBe) {
+  const std::string text = ReadBytes(Example("wan_optimization_bad_values.xml"));
+  const std::string with_control = text.substr(0, text.find("<wan_optimization>")) +
+                                   "<!-- a \x1a b -->\n" +
+                                   text.substr(text.find("<wan_optimization>"));
+  const fs::path file = ConfigFile("control.xml", with_control);
+  ToolRun checked_file = Run({"check", file.string()});
+  ToolRun checked_input = RunWithInput({"check", "-"}, with_control);
+  EXPECT_EQ(checked_input.status, checked_file.status) << checked_input.out << checked_input.err;
+  EXPECT_THAT(checked_input.out, Not(HasSubstr("not well-formed")));
+
+  ToolRun dry = RunWithInput({"import", "--dry-run", "--json", "-"}, with_control);
+  EXPECT_EQ(dry.status, 3) << dry.err;
+  EXPECT_EQ(Json(dry)["warnings"].size(), 3u);
+  ToolRun imported = RunWithInput({"import", "-"}, with_control);
+  EXPECT_EQ(imported.status, 3) << imported.err;
+  EXPECT_EQ(Show()["max_disk_cache_size_mb"], 2048);
 }
 
 using MessagesTest = ToolTest;

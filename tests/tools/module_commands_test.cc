@@ -26,15 +26,16 @@ TEST_F(RoundTripTest, ImportRestoresWhatExportWrote) {
   EXPECT_THAT(exported.err,
               HasSubstr("as the last child of the root element <quorvane_configuration>"));
   std::string text = ReadBytes(file);
-  EXPECT_THAT(text, HasSubstr("    <wan_optimization>\n"
-                              "        <enabled>0</enabled>\n"
-                              "        <support_http>1</support_http>\n"
-                              "        <support_cifs>0</support_cifs>\n"
-                              "        <support_mapi>0</support_mapi>\n"
-                              "        <support_ftp>1</support_ftp>\n"
-                              "        <max_disk_cache_size_mb>512</max_disk_cache_size_mb>\n"
-                              "    </wan_optimization>\n"
-                              "</quorvane_configuration>"));
+  EXPECT_THAT(text, HasSubstr(testing_support::AsTextFile(
+                        "    <wan_optimization>\n"
+                        "        <enabled>0</enabled>\n"
+                        "        <support_http>1</support_http>\n"
+                        "        <support_cifs>0</support_cifs>\n"
+                        "        <support_mapi>0</support_mapi>\n"
+                        "        <support_ftp>1</support_ftp>\n"
+                        "        <max_disk_cache_size_mb>512</max_disk_cache_size_mb>\n"
+                        "    </wan_optimization>\n"
+                        "</quorvane_configuration>")));
   EXPECT_THAT(text, HasSubstr("<proxy host=\"proxy.branch.example\" port=\"8080\" />"));
 
   Set({"enabled=1", "protocols=all", "max_disk_cache_size_mb=1"});
@@ -185,7 +186,7 @@ TEST_P(ModuleTest, MissingModuleExitsWith2NamingThePath) {
 TEST_P(ModuleTest, LibraryWithoutTheEntryPointsExitsWith2) {
   // The host library is a real shared library, but no module.
   const std::string library =
-      (fs::path(QUORVANE_CONFIG_PATH).parent_path() / "libtarnexa.so").string();
+      (fs::path(QUORVANE_CONFIG_PATH).parent_path() / MAVRELON_HOST_LIBRARY_NAME).string();
   ToolRun run =
       Run({"--module", library, GetParam(), Example("quorvane_configuration.xml").string()});
   EXPECT_EQ(run.status, 2);

@@ -69,6 +69,9 @@ int Run(int argc, char** argv) {
   app.set_version_flag("--version", "quorvane-config " QUORVANE_CONFIG_VERSION);
   app.require_subcommand(1, 1);
   app.fallthrough();  // the global options may also follow the subcommand
+  // Options as on POSIX: CLI11 on Windows would take a file "/dir/a.xml" for
+  // an option "/dir" (inherited by the subcommands made below).
+  app.allow_windows_style_options(false);
 
   Arguments args;
   app.add_option("--module", args.module.path,

@@ -23,7 +23,8 @@ extern const char kModuleFileName[];
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // Sets the console up so that UTF-8 written to the standard streams shows as
-// such. Nothing to do on POSIX.
+// such, and the standard streams up to carry bytes unchanged. Nothing to do
+// on POSIX.
 void PrepareConsole();
 
 // The folder that holds the running executable; empty when it cannot be told.

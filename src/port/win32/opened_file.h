@@ -21,20 +21,23 @@ struct FileId {
   }
 };
 
-// Invariant: path is the full path of the final name (links resolved) unless
-// state is kUnreachable; id identifies the file for kFile.
+// Invariant: path is the full path of the final name (links resolved), in
+// the "\\?\" form that takes any length, unless state is kUnreachable; id
+// identifies the file for kFile.
 struct OpenedFile::Impl {
   Impl() = default;
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
     if (stream != nullptr) std::fclose(stream);
+    if (lock != INVALID_HANDLE_VALUE) ::CloseHandle(lock);  // which releases the lock
   }
 
   PathState state = PathState::kUnreachable;
   std::wstring path;
   FileId id;
   std::FILE* stream = nullptr;
+  HANDLE lock = INVALID_HANDLE_VALUE;  // holds the writers' lock (ForWriting)
 };
 
 // What path reaches right now, by a handle that reads nothing: kFile with

@@ -1,17 +1,21 @@
-// A replacement file on Windows: made in the target's folder through the
-// wide path, and put in its place in one step. An existing target is
-// replaced with ReplaceFileW, which keeps its security descriptor,
-// attributes and streams; a new one is moved into place with MoveFileExW,
-// which fails if anything appeared there. A read-only target is not
-// replaced, as Windows programs leave such a file alone.
+// A replacement file on Windows: made in the target's folder under a name of
+// our own, kept open from its creation to the commit, and put in the
+// target's place by renaming that open file. Nothing after the creation
+// acts on the new file's name: whatever someone puts under it, or however
+// long a reader holds it, the file we wrote is the one that moves, and one
+// that does not move goes when our handle closes.
 #include <windows.h>
 
+#include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <utility>
 
 #include "port/port.h"
 #include "port/win32/opened_file.h"
@@ -19,20 +23,105 @@
 namespace mavrelon::port {
 namespace {
 
-// The attributes that a replaced file keeps, should the replacement not
-// carry them over itself. Read-only is not among them: a read-only target is
-// never replaced.
+// The attributes that a replaced file keeps. Read-only is not among them: a
+// read-only target is never replaced.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int kNameAttempts = 100;
+constexpr int kSwapAttempts = 10;
 
 std::wstring FolderOf(const std::wstring& path) {
   const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash + 1);
+  return slash == std::wstring::npos ? std::wstring(L".\\") : path.substr(0, slash + 1);
 }
 
-// Invariant: once the new file exists, this object owns it (its name and its
-// stream), so that nothing can leave the file behind; every allocation that
-// could throw happens before the file is made.
+// "rpl" and eight hex digits: drawn again when the name is taken.
+std::wstring NewName() {
+  static std::atomic<unsigned> counter{0};
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  unsigned value = (::GetCurrentProcessId() * 2654435761u) ^ static_cast<unsigned>(now.QuadPart) ^
+                   (counter.fetch_add(1) * 40503u);
+  wchar_t digits[9];
+  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = L"0123456789ABCDEF"[value & 15];
+  digits[8] = L'\0';
+  return std::wstring(L"rpl") + digits + L".tmp";
+}
+
+// A FILE_RENAME_INFO that moves an open file to a full path.
+class RenameRequest {
+ public:
+  RenameRequest() = default;
+  RenameRequest(const std::wstring& to, bool replace) {
+    const std::size_t name_bytes = to.size() * sizeof(wchar_t);
+    size_ = offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t);
+    storage_ = std::make_unique<std::max_align_t[]>(size_ / sizeof(std::max_align_t) + 1);
+    auto* request = reinterpret_cast<FILE_RENAME_INFO*>(storage_.get());
+    std::memset(request, 0, size_);
+    request->ReplaceIfExists = replace ? TRUE : FALSE;
+    request->RootDirectory = nullptr;
+    request->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(request->FileName, to.c_str(), name_bytes + sizeof(wchar_t));
+  }
+
+  bool Apply(HANDLE file) const {
+    return storage_ && ::SetFileInformationByHandle(file, FileRenameInfo, storage_.get(),
+                                                    static_cast<DWORD>(size_)) != 0;
+  }
+
+ private:
+  std::unique_ptr<std::max_align_t[]> storage_;
+  std::size_t size_ = 0;
+};
+
+bool SetDeletePending(HANDLE file, bool pending) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = pending ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+bool SameFile(HANDLE file, const FileId& id, DWORD* attributes) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info))
+    return false;
+  *attributes = info.dwFileAttributes;
+  return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} == id;
+}
+
+// Gives the new file the target's access list, through the two handles,
+// before any content goes in. Its owner stays the process's: giving a file
+// away takes a privilege that a save need not have, and asking for the right
+// to (WRITE_OWNER) could make the new file's creation fail.
+void CopySecurity(const std::wstring& target, const FileId& id, HANDLE to) {
+  HANDLE from = ::CreateFileW(target.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (from == INVALID_HANDLE_VALUE) return;
+  DWORD attributes = 0;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (SameFile(from, id, &attributes) &&
+      ::GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                        nullptr, &descriptor) == ERROR_SUCCESS) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    const SECURITY_INFORMATION inheritance = (control & SE_DACL_PROTECTED)
+                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    ::SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
+                      dacl, nullptr);
+  }
+  if (descriptor != nullptr) ::LocalFree(descriptor);
+  ::CloseHandle(from);
+}
+
+// Invariant: once the new file exists, file_ is our handle of it, which
+// alone may delete or rename it (it is shared for reading only); the file
+// is marked for deletion except during the swap itself, so that it goes when
+// the last handle of it closes, whoever holds one and however this process
+// ends. Every allocation happens before the file is made: Commit allocates
+// nothing.
 class Win32Replacement final : public Replacement {
  public:
   Win32Replacement(const OpenedFile::Impl& target, DWORD attributes, Swap swap)
@@ -46,25 +135,48 @@ class Win32Replacement final : public Replacement {
 
   ~Win32Replacement() override {
     if (stream_ != nullptr) std::fclose(stream_);
-    if (!temp_.empty() && !committed_) ::DeleteFileW(temp_.c_str());
+    if (file_ != INVALID_HANDLE_VALUE) {
+      if (!committed_) SetDeletePending(file_, true);
+      ::CloseHandle(file_);
+    }
   }
 
-  // GetTempFileNameW makes a file of a name nobody uses yet, in the target's
-  // folder so that the replacement stays on one volume.
   bool Open(Mode mode) {
-    std::wstring name(MAX_PATH + 1, L'\0');
-    if (::GetTempFileNameW(FolderOf(target_).c_str(), L"rpl", 0, name.data()) == 0) return false;
-    name.resize(std::wcslen(name.c_str()));
-    temp_.swap(name);  // no allocation: the file is ours from here on
+    // The renames of the commit, made now so that it needs no memory.
+    const std::wstring folder = FolderOf(target_);
+    into_place_ = RenameRequest(target_, existed_);
+    if (existed_ && swap_ == Swap::kKeepSecurity) {
+      aside_ = RenameRequest(folder + NewName(), false);
+      into_empty_ = RenameRequest(target_, false);
+    }
 
-    HANDLE file = ::CreateFileW(temp_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // In the target's folder, so that the swap stays on one volume. A name
+    // that exists (a file left by a crash, or planted) is never opened.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
+      const std::wstring name = folder + NewName();
+      file = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
+          ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    }
     if (file == INVALID_HANDLE_VALUE) return false;
+    file_ = file;
+    if (!SetDeletePending(file_, true)) return false;
+    if (existed_ && swap_ == Swap::kKeepSecurity) CopySecurity(target_, id_, file_);
+
+    // The stream writes through a handle of its own, which fclose closes;
+    // ours stays for the swap.
+    HANDLE duplicate = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), file_, ::GetCurrentProcess(), &duplicate,
+                           GENERIC_WRITE, FALSE, 0))
+      return false;
     const bool text = mode == Mode::kText;
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file),
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(duplicate),
                                      _O_WRONLY | (text ? _O_TEXT : _O_BINARY));
     if (fd == -1) {
-      ::CloseHandle(file);
+      ::CloseHandle(duplicate);
       return false;
     }
     stream_ = ::_wfdopen(fd, text ? L"wt" : L"wb");
@@ -78,56 +190,106 @@ class Win32Replacement final : public Replacement {
   std::FILE* stream() override { return stream_; }
 
   bool Commit() override {
-    if (stream_ == nullptr) return false;
+    if (stream_ == nullptr || file_ == INVALID_HANDLE_VALUE) return false;
     bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-    ok = ok && ::_commit(::_fileno(stream_)) == 0;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
-    ok = ok && StillTheTarget();
-    if (ok && attributes_ != 0) ::SetFileAttributesW(temp_.c_str(), attributes_);
+    ok = ok && ::FlushFileBuffers(file_) != 0;
+    ok = ok && KeepAttributes();
     ok = ok && PutInPlace();
     committed_ = ok;
-    if (!ok) ::DeleteFileW(temp_.c_str());
+    if (!ok) SetDeletePending(file_, true);
+    ::CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
     return ok;
   }
 
  private:
-  // The name must still reach the file that was opened (for a new target:
-  // nothing). Windows refuses to replace a read-only file or a folder; Wine
-  // would not always, so the refusal is made here, for both alike.
-  bool StillTheTarget() const {
-    FileId now;
-    DWORD attributes = 0;
-    const PathState state = Probe(target_.c_str(), &now, &attributes, nullptr);
-    if (!existed_) return state == PathState::kMissing;
-    return state == PathState::kFile && now == id_ && !(attributes & FILE_ATTRIBUTE_READONLY);
+  bool KeepAttributes() const {
+    if (attributes_ == 0) return true;
+    FILE_BASIC_INFO info{};  // zero times: left as they are
+    info.FileAttributes = attributes_;
+    return ::SetFileInformationByHandle(file_, FileBasicInfo, &info, sizeof info) != 0;
   }
 
-  // A reader, a virus scanner or the indexer holding the target open makes
-  // the replacement fail for a moment; a few short waits ride that out.
+  // The name must still reach the file that was opened (for a new target:
+  // nothing), itself and not through a link. Windows refuses to replace a
+  // read-only file or a folder; Wine would not always, so the refusal is
+  // made here, for both alike.
+  bool StillTheTarget() const {
+    HANDLE now =
+        ::CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (now == INVALID_HANDLE_VALUE) return !existed_ && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    DWORD attributes = 0;
+    const bool same = existed_ && SameFile(now, id_, &attributes) &&
+                      !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
+                                      FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+    ::CloseHandle(now);
+    return same;
+  }
+
+  // Our open file is renamed over the target in one step, right after the
+  // check: nothing comes between them. A reader, a virus scanner or the
+  // indexer holding the target without sharing its deletion refuses the
+  // rename for a moment; a few short waits ride that out, each with the
+  // check again. While the deletion mark is off, a crash would leave the
+  // file under its rpl name.
   bool PutInPlace() const {
     for (int attempt = 0;; ++attempt) {
-      const BOOL done =
-          existed_ && swap_ == Swap::kKeepSecurity
-              ? ::ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
-                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-              : ::MoveFileExW(temp_.c_str(), target_.c_str(),
-                              MOVEFILE_WRITE_THROUGH | (existed_ ? MOVEFILE_REPLACE_EXISTING : 0));
-      if (done) return true;
+      if (!SetDeletePending(file_, false)) return false;
+      if (!StillTheTarget()) return false;  // the caller marks it again
+      if (into_place_.Apply(file_)) return true;
       const DWORD error = ::GetLastError();
-      if (attempt == 9 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
-                           error != ERROR_UNABLE_TO_REMOVE_REPLACED))
+      if (error == ERROR_ACCESS_DENIED && SwapAside()) return true;
+      SetDeletePending(file_, true);
+      if (attempt + 1 == kSwapAttempts ||
+          (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
         return false;
       ::Sleep(10 * (attempt + 1));
     }
   }
 
+  // Wine never renames over a file that any handle holds open, a reader's
+  // that shares everything or the writers' lock; its ReplaceFileW moves the
+  // old file aside first. So does this, through a handle of the old file
+  // whose identity it checks: the old file moves to a name of ours, ours to
+  // the target's name, which fails if anything appeared there in between
+  // (then the old one goes back), and the old file goes when its last
+  // handle closes. That handle does not share deletion, so from the check
+  // on nobody renames over the old file: this way leaves no writer's change
+  // to overwrite. For a moment the name holds no file, which only
+  // Swap::kKeepSecurity accepts.
+  bool SwapAside() const {
+    if (!existed_ || swap_ != Swap::kKeepSecurity) return false;
+    // Not shared for deletion: nobody else can move or remove it meanwhile.
+    HANDLE old = ::CreateFileW(target_.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (old == INVALID_HANDLE_VALUE) return false;
+    DWORD attributes = 0;
+    bool ok = SameFile(old, id_, &attributes) &&
+              !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
+                              FILE_ATTRIBUTE_REPARSE_POINT)) &&
+              aside_.Apply(old);
+    if (ok && !into_empty_.Apply(file_)) {
+      into_empty_.Apply(old);
+      ok = false;
+    }
+    if (ok) SetDeletePending(old, true);
+    ::CloseHandle(old);
+    return ok;
+  }
+
   const std::wstring target_;
   const bool existed_;
   const FileId id_;
-  const DWORD attributes_;  // given to the new file before the replacement
+  const DWORD attributes_;  // given to the new file before the swap
   const Swap swap_;
-  std::wstring temp_;  // empty until the new file exists
+  RenameRequest into_place_;  // ours to the target's name
+  RenameRequest aside_;       // the old file away
+  RenameRequest into_empty_;  // to the target's name only while it holds nothing
+  HANDLE file_ = INVALID_HANDLE_VALUE;
   std::FILE* stream_ = nullptr;
   bool committed_ = false;
 };

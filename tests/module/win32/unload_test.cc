@@ -76,8 +76,9 @@ Usage Measure() {
 }
 
 // Where the host loads the DLLs and imports; it always frees them on its
-// own thread.
-enum class Loader { kHostThread, kThreadThatEnds };
+// own thread. kPoolThread: a thread of the host's pool, alive from the first
+// cycle to the last, makes every load and import.
+enum class Loader { kHostThread, kThreadThatEnds, kPoolThread };
 
 struct LoadJob {
   const wchar_t* path = nullptr;
@@ -92,6 +93,43 @@ DWORD WINAPI LoadAndImport(LPVOID argument) {
   if (import != nullptr) job->result = import(job->path);
   return 0;
 }
+
+// One thread that runs the jobs it is handed, one at a time, until it is
+// handed none.
+class PoolThread {
+ public:
+  PoolThread() : thread_(::CreateThread(nullptr, 0, Run, this, 0, nullptr)) {}
+  ~PoolThread() {
+    Do(nullptr);
+    ::WaitForSingleObject(thread_, INFINITE);
+    ::CloseHandle(thread_);
+    ::CloseHandle(handed_);
+    ::CloseHandle(done_);
+  }
+  bool started() const { return thread_ != nullptr; }
+
+  void Do(LoadJob* job) {
+    job_ = job;
+    ::SetEvent(handed_);
+    if (job != nullptr) ::WaitForSingleObject(done_, INFINITE);
+  }
+
+ private:
+  static DWORD WINAPI Run(LPVOID argument) {
+    auto* pool = static_cast<PoolThread*>(argument);
+    for (;;) {
+      ::WaitForSingleObject(pool->handed_, INFINITE);
+      if (pool->job_ == nullptr) return 0;
+      LoadAndImport(pool->job_);
+      ::SetEvent(pool->done_);
+    }
+  }
+
+  HANDLE handed_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE done_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  LoadJob* job_ = nullptr;
+  HANDLE thread_;
+};
 
 class UnloadTest : public ::testing::TestWithParam<Loader> {
  protected:
@@ -116,6 +154,9 @@ class UnloadTest : public ::testing::TestWithParam<Loader> {
     job.path = path_.c_str();
     if (GetParam() == Loader::kHostThread) {
       LoadAndImport(&job);
+    } else if (GetParam() == Loader::kPoolThread) {
+      ASSERT_TRUE(pool_.started());
+      pool_.Do(&job);
     } else {
       const HANDLE thread = ::CreateThread(nullptr, 0, LoadAndImport, &job, 0, nullptr);
       ASSERT_NE(thread, nullptr);
@@ -129,18 +170,22 @@ class UnloadTest : public ::testing::TestWithParam<Loader> {
 
   testing_support::TempDir dir_;
   std::wstring path_;
+  PoolThread pool_;
 };
 
 // While the DLLs kept their runtime's state, a cycle cost 148 KiB of heap
 // (each DLL's exception emergency pool), 79 KiB of working set, six handles
 // and two TLS indexes, and the host aborted near the 540th load. What stays
 // now is about 1 KiB of heap (winpthreads' record of the thread, in each
-// DLL's copy) and no handle or index.
+// DLL's copy) and no handle or index. A thread that called in and outlives
+// the free keeps its record in each DLL's copy, with its two handles: four
+// handles a cycle when a pool thread makes every call.
 TEST_P(UnloadTest, EveryCycleGivesBackWhatItTook) {
   constexpr int kWarmUp = 100;
   constexpr int kCycles = 400;
   constexpr double kHeapBytesPerCycle = 8 * 1024;
   constexpr double kWorkingSetPerCycle = 16 * 1024;
+  const double handles_per_cycle = GetParam() == Loader::kPoolThread ? 4.0 : 0.0;
 
   for (int i = 0; i < kWarmUp; ++i) ASSERT_NO_FATAL_FAILURE(Cycle());
   const Usage before = Measure();
@@ -157,16 +202,21 @@ TEST_P(UnloadTest, EveryCycleGivesBackWhatItTook) {
       per_cycle(before.next_tls_index, after.next_tls_index));
   EXPECT_LE(per_cycle(before.heap_bytes, after.heap_bytes), kHeapBytesPerCycle);
   EXPECT_LE(per_cycle(before.working_set, after.working_set), kWorkingSetPerCycle);
-  EXPECT_LE(after.handles, before.handles + 2) << "handles left open";
+  EXPECT_LE(after.handles, before.handles + 2 + handles_per_cycle * kCycles) << "handles left open";
   EXPECT_EQ(after.next_tls_index, before.next_tls_index) << "TLS indexes kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Loaders, UnloadTest,
-                         ::testing::Values(Loader::kHostThread, Loader::kThreadThatEnds),
+                         ::testing::Values(Loader::kHostThread, Loader::kThreadThatEnds,
+                                           Loader::kPoolThread),
                          [](const ::testing::TestParamInfo<Loader>& info) {
-                           return std::string(info.param == Loader::kHostThread
-                                                  ? "OnTheHostThread"
-                                                  : "OnAThreadThatEndsBeforeTheFree");
+                           switch (info.param) {
+                             case Loader::kHostThread: return std::string("OnTheHostThread");
+                             case Loader::kThreadThatEnds:
+                               return std::string("OnAThreadThatEndsBeforeTheFree");
+                             case Loader::kPoolThread: break;
+                           }
+                           return std::string("OnAPoolThreadThatOutlivesTheFree");
                          });
 
 }  // namespace

@@ -2,7 +2,10 @@
 // which also updates the process environment that the host library reads.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
@@ -26,7 +29,13 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return arguments;
 }
 
-void PrepareConsole() { SetConsoleOutputCP(CP_UTF8); }
+// The standard streams carry bytes as they are, as on POSIX: in text mode
+// the C runtime would end input at a Ctrl-Z byte and write CR LF for every
+// LF, a CR CR LF for the CR LF files that export prints.
+void PrepareConsole() {
+  SetConsoleOutputCP(CP_UTF8);
+  for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
+}
 
 std::string ExecutableFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
