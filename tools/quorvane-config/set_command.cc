@@ -13,7 +13,6 @@
 #include "scratch.h"
 #include "settings_text.h"
 #include "store.h"
-#include "undo_command.h"
 
 namespace quorvane_config {
 
@@ -91,8 +90,9 @@ int RunSet(const std::vector<std::string>& assignments) {
           unchanged);
     return kNotLoadedOrSaved;
   }
-  KeepBackupOfStore();
-  if (transaction->ReplaceFrom(scratch_store, &error) == StoreTransaction::kFailed) {
+  // The backup for undo is kept by the commit, and only when it changes the
+  // store's bytes.
+  if (transaction->CommitFrom(scratch_store, &error) == StoreTransaction::kFailed) {
     Error("cannot write the settings store: " + error + unchanged);
     return kNotLoadedOrSaved;
   }
