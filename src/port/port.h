@@ -165,7 +165,8 @@ OpenedFile OpenCompanion(const wchar_t* path, const OpenedFile& principal);
 
 // Gives the new file of replacement, before anything is written to it, the
 // owner, group and permission bits of principal's file where the process may
-// set them; the owner's alone when principal found no file. False when the
+// set them, and the owner's write bit, so that the companion can be replaced
+// again; the owner's alone (0600) when principal found no file. False when the
 // bits cannot be set. Nothing to do on Windows, where the new file gets its
 // folder's security.
 bool TakeMetadataOf(Replacement& replacement, const OpenedFile& principal);

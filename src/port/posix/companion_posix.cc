@@ -75,7 +75,7 @@ bool TakeMetadataOf(Replacement& replacement, const OpenedFile& principal) {
   if (impl == nullptr || impl->state != PathState::kFile) return ::fchmod(fd, 0600) == 0;
   if (::fchown(fd, impl->info.st_uid, impl->info.st_gid) != 0)
     ::fchown(fd, static_cast<uid_t>(-1), impl->info.st_gid);
-  return ::fchmod(fd, impl->info.st_mode & 0777) == 0;
+  return ::fchmod(fd, (impl->info.st_mode & 0777) | S_IWUSR) == 0;
 }
 
 }  // namespace mavrelon::port
