@@ -104,6 +104,12 @@ TEST_F(BackupTest, AChangeThatFailsLeavesTheBackupAsItWas) {
   EXPECT_THAT(run.err, HasSubstr("nothing was changed"));
   EXPECT_EQ(ReadBytes(store()), store_before);
   EXPECT_EQ(ReadBytes(Backup(store())), backup_before);
+  // So does an undo that cannot put the store back.
+  const ToolRun undo = Run({"undo"}, as_owner);
+  EXPECT_EQ(undo.status, 2);
+  EXPECT_THAT(undo.err, HasSubstr("the settings store and its backup are as they were"));
+  EXPECT_EQ(ReadBytes(store()), store_before);
+  EXPECT_EQ(ReadBytes(Backup(store())), backup_before);
   ASSERT_EQ(::chmod(store().c_str(), 0600), 0);
   Undo();
   EXPECT_EQ(Cache(), 1u);
