@@ -1,8 +1,8 @@
 // The functions for tools (tarnexa_admin.h). Nothing that throws may leave
 // them: each one reports failure instead.
 #include <climits>
-#include <optional>
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "tarnexa/locations.h"
@@ -185,8 +185,7 @@ int tarnexa_commit_store_from(tarnexa_store_transaction* transaction, const wcha
       return Failed(std::wstring(L"cannot read the new settings in ") + source);
     std::wstring error;
     switch (transaction->held->ReplaceKeepingBackup(
-        result == ReadResult::kRead ? std::optional<std::string>(content) : std::nullopt,
-        &error)) {
+        result == ReadResult::kRead ? std::optional<std::string>(content) : std::nullopt, &error)) {
       case tarnexa::StoreTransaction::Outcome::kDone: return 1;
       case tarnexa::StoreTransaction::Outcome::kNothingToDo: return 2;
       case tarnexa::StoreTransaction::Outcome::kFailed: break;

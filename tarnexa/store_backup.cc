@@ -61,11 +61,10 @@ bool WriteCompanion(const std::wstring& path, const OpenedFile& principal,
   const auto replacement =
       Replacement::Create(target, Replacement::Mode::kBinary, Replacement::NewFile::kOwnerOnly,
                           Replacement::Swap::kNoGap);
-  const bool written =
-      replacement && mavrelon::port::TakeMetadataOf(*replacement, principal) &&
-      (content.empty() ||
-       std::fwrite(content.data(), 1, content.size(), replacement->stream()) == content.size()) &&
-      replacement->Commit();
+  const bool written = replacement && mavrelon::port::TakeMetadataOf(*replacement, principal) &&
+                       (content.empty() || std::fwrite(content.data(), 1, content.size(),
+                                                       replacement->stream()) == content.size()) &&
+                       replacement->Commit();
   if (!written) *why = platform::LastFileErrorText();
   return written;
 }
@@ -175,19 +174,17 @@ StoreTransaction::Outcome StoreTransaction::ReplaceKeepingBackup(
   if (Write(*content, error)) return Outcome::kDone;
   // The backup is right for the store as it stayed; the old one goes back
   // where it can, so that a failed change leaves both files as they were.
-  if (old_read == platform::ReadResult::kRead)
-    WriteCompanion(backup_path, store, old_backup, &why);
+  if (old_read == platform::ReadResult::kRead) WriteCompanion(backup_path, store, old_backup, &why);
   return Outcome::kFailed;
 }
 
-StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run,
-                                                 std::optional<std::string>* restored,
+StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, std::optional<std::string>* restored,
                                                  std::wstring* error) {
   std::string bytes;
   const platform::ReadResult read = Read(&bytes);
   if (read == platform::ReadResult::kFailed) {
-    *error = L"cannot read the settings store " + path_ + L" (" + platform::LastFileErrorText() +
-             L")";
+    *error =
+        L"cannot read the settings store " + path_ + L" (" + platform::LastFileErrorText() + L")";
     return Outcome::kFailed;
   }
   const std::optional<std::string> current = AsOptional(read, std::move(bytes));
@@ -250,7 +247,8 @@ StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run,
     std::wstring resolved;
     put_back = platform::RemoveCompanion(
         platform::ResolveFilePath(path_, &resolved) ? resolved : path_, path_);
-    if (!put_back) *error = L"cannot remove " + path_ + L" (" + platform::LastCompanionErrorText() + L")";
+    if (!put_back)
+      *error = L"cannot remove " + path_ + L" (" + platform::LastCompanionErrorText() + L")";
   }
   if (put_back) return Outcome::kDone;
   WriteCompanion(backup_path, store, backup, &why);

@@ -90,10 +90,9 @@ bool AppendToFile(const std::wstring& path, const std::wstring& store_path,
   std::string narrow;
   if (!ToUtf8Exactly(path, &narrow)) return false;
   // O_NONBLOCK: a pipe there is not waited for; it is refused below.
-  const int fd = ::open(narrow.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                            O_CLOEXEC,
-                        0600);
+  const int fd =
+      ::open(narrow.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) {
     NoteOpenFailure(narrow);
     return false;
@@ -114,9 +113,8 @@ bool RemoveCompanion(const std::wstring& path, const std::wstring& store_path) {
   if (fd < 0) return errno == ENOENT;
   struct stat info, now;
   const bool accepted = ::fstat(fd, &info) == 0 && !S_ISLNK(info.st_mode) &&
-                        AcceptCompanion(fd, store_path) &&
-                        ::lstat(narrow.c_str(), &now) == 0 && now.st_ino == info.st_ino &&
-                        now.st_dev == info.st_dev;
+                        AcceptCompanion(fd, store_path) && ::lstat(narrow.c_str(), &now) == 0 &&
+                        now.st_ino == info.st_ino && now.st_dev == info.st_dev;
   ::close(fd);
   if (!accepted) return false;
   if (::unlink(narrow.c_str()) == 0 || errno == ENOENT) return true;

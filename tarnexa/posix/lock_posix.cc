@@ -60,8 +60,8 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
   }
   const int fd = OpenLockFile(narrow, store_path);
   if (fd < 0) {
-    *error = errno == ELOOP ? L"a symbolic link is there, and it is not followed"
-                            : LastFileErrorText();
+    *error =
+        errno == ELOOP ? L"a symbolic link is there, and it is not followed" : LastFileErrorText();
     return nullptr;
   }
   if (!AcceptCompanion(fd, store_path)) {

@@ -92,9 +92,9 @@ bool AppendToFile(const std::wstring& path, const std::wstring& /*store_path*/,
                   const std::string& bytes) {
   // Append-only access: the system puts every write at the end of the file.
   // A reparse point is opened as itself, and refused, never followed.
-  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll,
-                              nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file =
+      ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     NoteCompanionFailure();
     return false;

@@ -27,10 +27,9 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
                                                       const std::wstring& /*store_path*/,
                                                       std::wstring* error) {
   // Read access is enough for LockFileEx; a reparse point is refused.
-  HANDLE file = ::CreateFileW(lock_path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
+  HANDLE file = ::CreateFileW(
+      lock_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *error = LastFileErrorText();
     return nullptr;

@@ -90,7 +90,8 @@ TEST_F(BackupTest, PutsBackTheStoreBeforeTheLastChangeThatChangedIt) {
 TEST_F(BackupTest, AChangeThatFailsLeavesTheBackupAsItWas) {
   Set({"max_disk_cache_size_mb=1"});
   Set({"max_disk_cache_size_mb=2"});
-  for (const fs::path& path : {dir_.path(), store(), Backup(store()), fs::path(store().string() + ".lock")})
+  for (const fs::path& path :
+       {dir_.path(), store(), Backup(store()), fs::path(store().string() + ".lock")})
     ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
   ASSERT_EQ(::chmod(temp().c_str(), 01777), 0);
   ASSERT_EQ(::chmod((dir_ / "output").c_str(), 0777), 0);
@@ -134,8 +135,7 @@ TEST_F(BackupTest, ALinkToTheStoreAndTheStoreShareOneBackup) {
 // What is at the backup's name is read only when it is a regular file of
 // the right owner, and never waited on: undo refuses, and neither file
 // changes.
-class UnusableBackupTest : public BackupTest,
-                           public ::testing::WithParamInterface<std::string> {};
+class UnusableBackupTest : public BackupTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
   Set({"max_disk_cache_size_mb=1"});
@@ -176,7 +176,9 @@ TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
   const struct stat after = StatOf(backup);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtime, before.st_mtime);
-  if (kind == "garbage") EXPECT_EQ(ReadBytes(backup), "{\"undo\": 7, garbage");
+  if (kind == "garbage") {
+    EXPECT_EQ(ReadBytes(backup), "{\"undo\": 7, garbage");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableBackupTest,
@@ -241,7 +243,8 @@ TEST_F(SharedFolderTest, APlantedLinkIsNeverFollowed) {
       {"settings.json.lock", {"set", "enabled=0"}, "cannot take the lock"},
       {"settings.json.undo", {"set", "enabled=0"}, "cannot keep the backup"},
       {"settings.json.undo", {"undo"}, "cannot read the backup"},
-      {"QV_CONFIGD.log", {"import", Example("quorvane_configuration.xml").string()},
+      {"QV_CONFIGD.log",
+       {"import", Example("quorvane_configuration.xml").string()},
        "could not be written"},
   };
   for (const Case& c : cases) {
@@ -282,9 +285,9 @@ TEST_F(SharedFolderTest, AnotherUsersFileIsRefused) {
                             ? RunShared({"import", Example("quorvane_configuration.xml").string()})
                             : RunShared({"set", "enabled=0"});
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_THAT(run.err, HasSubstr(std::string(name) == "QV_CONFIGD.log"
-                                       ? "could not be written"
-                                       : "belongs to another user"));
+    EXPECT_THAT(run.err,
+                HasSubstr(std::string(name) == "QV_CONFIGD.log" ? "could not be written"
+                                                                : "belongs to another user"));
     EXPECT_EQ(ReadBytes(planted), "");
     EXPECT_EQ(ReadBytes(shared_store()), store_before);
     fs::remove(planted);

@@ -122,10 +122,8 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   if (run.failed_log_lines > 0) {
     report_store();
     Error("the log " + EscapeControls(log_path) + " could not be written (" +
-          std::to_string(run.failed_log_lines) + " line" +
-          (run.failed_log_lines == 1 ? "" : "s") +
-          " lost), so what the import of " + ShownName(file) + " found cannot be told" +
-          unchanged);
+          std::to_string(run.failed_log_lines) + " line" + (run.failed_log_lines == 1 ? "" : "s") +
+          " lost), so what the import of " + ShownName(file) + " found cannot be told" + unchanged);
     return kNotLoadedOrSaved;
   }
   // Only an import keeps the store it changes for undo: a temporary import

@@ -123,8 +123,7 @@ bool RunKilledAt(const std::vector<std::string>& arguments,
   for (;;) {
     ::ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
     signal = 0;
-    if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status))
-      return false;
+    if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) return false;
     if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
       signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
       continue;
