@@ -95,7 +95,7 @@ bool RunKilledAt(const std::vector<std::string>& arguments,
       continue;
     env_text.push_back(entry);
   }
-  for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
+  for (const auto& [name, value] : environment) env_text.emplace_back(name + '=').append(value);
   env_text.emplace_back("ASAN_OPTIONS=detect_leaks=0");  // the leak check cannot run traced
   std::vector<char*> argv, envp;
   for (std::string& a : argv_text) argv.push_back(a.data());
