@@ -116,6 +116,26 @@ TEST_F(BackupTest, AChangeThatFailsLeavesTheBackupAsItWas) {
   EXPECT_EQ(Cache(), 1u);
 }
 
+// An undo whose backup cannot be written (past the file size limit, as on a
+// full disk) puts nothing back: the way back to the store it would replace
+// must not be lost.
+TEST_F(BackupTest, AnUndoThatCannotKeepTheStoreItReplacesChangesNothing) {
+  Set({"max_disk_cache_size_mb=1"});
+  Set({"database_path=/" + std::string(3000, 'd')});
+  const std::string store_before = ReadBytes(store());
+  const std::string backup_before = ReadBytes(Backup(store()));
+  ToolOptions options;
+  options.file_size_limit = 2000;  // the store put back fits, the store it replaces does not
+  const ToolRun run = Run({"undo"}, options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("cannot write the backup " + Backup(store()).string()));
+  EXPECT_EQ(ReadBytes(store()), store_before);
+  EXPECT_EQ(ReadBytes(Backup(store())), backup_before);
+  Undo();
+  Undo();
+  EXPECT_EQ(ReadBytes(store()), store_before);
+}
+
 // One store, two names: the backup is the resolved store's, as the lock is,
 // so a change through either name is the last change.
 TEST_F(BackupTest, ALinkToTheStoreAndTheStoreShareOneBackup) {
