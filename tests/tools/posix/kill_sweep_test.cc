@@ -191,6 +191,7 @@ class KillSweepTest : public ToolTest {
           << "\nbackup:\n"
           << ReadBytes(backup());
     }
+    RecordProperty("kill_points", points);
     EXPECT_GT(points, 5);
   }
 };
