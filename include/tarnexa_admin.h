@@ -70,6 +70,27 @@ TARNEXA_API int tarnexa_copy_store_to(tarnexa_store_transaction *transaction,
    or the store cannot be written. */
 TARNEXA_API int tarnexa_replace_store_from(tarnexa_store_transaction *transaction,
                                            const wchar_t *source);
+/* The same, and the store it replaces is kept in the backup beside the store
+   (the resolved store's name with ".undo"; the store's owner and permission
+   bits) for tarnexa_undo_store. Only a change of the store's bytes touches
+   the backup; on 0 both files are as they were as far as undo can tell (a
+   backup that was already written stays right for the store it kept). */
+TARNEXA_API int tarnexa_commit_store_from(tarnexa_store_transaction *transaction,
+                                          const wchar_t *source);
+/* Puts back the store that the last commit replaced, and keeps the store it
+   replaces in the backup in its place, so a second undo takes the first back.
+   With dry_run non-zero nothing is changed. 1: the store to put back is a
+   file, and a new file at destination holds it; 2: the store to put back is
+   no file (the store is, or would be, removed; nothing is made); 0: nothing
+   to undo, a backup that cannot be read or is no backup or not of the store
+   as it is now, or a write that failed: the store and the backup as they
+   were. */
+TARNEXA_API int tarnexa_undo_store(tarnexa_store_transaction *transaction, int dry_run,
+                                   const wchar_t *destination);
+/* Where the backup of the store is, as the current environment says; the
+   same contract as tarnexa_store_location. */
+TARNEXA_API size_t tarnexa_backup_location(wchar_t *buffer, size_t size);
+
 /* Releases the lock. Accepts null. */
 TARNEXA_API void tarnexa_end_store_transaction(tarnexa_store_transaction *transaction);
 
@@ -82,6 +103,11 @@ TARNEXA_API size_t tarnexa_last_store_error(wchar_t *buffer, size_t size);
    module write compares it before and after, since a module may ignore the
    result of a write. */
 TARNEXA_API unsigned long tarnexa_store_write_failures(void);
+
+/* How many log lines this library could not write in this process (a link or
+   another user's file where the log is, a full disk): a host that lets a
+   module log compares it before and after, as above. */
+TARNEXA_API unsigned long tarnexa_log_write_failures(void);
 
 #ifdef __cplusplus
 }

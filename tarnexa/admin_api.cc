@@ -2,11 +2,13 @@
 // them: each one reports failure instead.
 #include <climits>
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "tarnexa/locations.h"
 #include "tarnexa/platform.h"
 #include "tarnexa/store.h"
+#include "tarnexa/store_backup.h"
 #include "tarnexa_admin.h"
 
 struct tarnexa_store_transaction {
@@ -173,6 +175,56 @@ int tarnexa_replace_store_from(tarnexa_store_transaction* transaction, const wch
   }
 }
 
+int tarnexa_commit_store_from(tarnexa_store_transaction* transaction, const wchar_t* source) {
+  if (transaction == nullptr || source == nullptr) return Failed(L"no transaction");
+  try {
+    using tarnexa::platform::ReadResult;
+    std::string content;
+    const ReadResult result = tarnexa::platform::ReadWholeFile(source, &content);
+    if (result == ReadResult::kFailed)
+      return Failed(std::wstring(L"cannot read the new settings in ") + source);
+    std::wstring error;
+    switch (transaction->held->ReplaceKeepingBackup(
+        result == ReadResult::kRead ? std::optional<std::string>(content) : std::nullopt, &error)) {
+      case tarnexa::StoreTransaction::Outcome::kDone: return 1;
+      case tarnexa::StoreTransaction::Outcome::kNothingToDo: return 2;
+      case tarnexa::StoreTransaction::Outcome::kFailed: break;
+    }
+    return Failed(error);
+  } catch (...) {
+    return Failed(L"out of memory");
+  }
+}
+
+int tarnexa_undo_store(tarnexa_store_transaction* transaction, int dry_run,
+                       const wchar_t* destination) {
+  if (transaction == nullptr || destination == nullptr) return Failed(L"no transaction");
+  try {
+    std::optional<std::string> restored;
+    std::wstring error;
+    if (transaction->held->Undo(dry_run != 0, &restored, &error) ==
+        tarnexa::StoreTransaction::Outcome::kFailed)
+      return Failed(error);
+    if (!restored) return 2;
+    // The store is put back already: a copy that cannot be made says so.
+    if (!tarnexa::platform::ReplaceWholeFile(destination, *restored))
+      return Failed(std::wstring(L"cannot write ") + destination + L" (" +
+                    tarnexa::platform::LastFileErrorText() + L")");
+    return 1;
+  } catch (...) {
+    return Failed(L"out of memory");
+  }
+}
+
+size_t tarnexa_backup_location(wchar_t* buffer, size_t size) {
+  try {
+    std::wstring path;
+    return tarnexa::StorePath(&path) ? CopyOut(tarnexa::BackupPathFor(path), buffer, size) : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
 void tarnexa_end_store_transaction(tarnexa_store_transaction* transaction) { delete transaction; }
 
 size_t tarnexa_last_store_error(wchar_t* buffer, size_t size) {
@@ -184,5 +236,7 @@ size_t tarnexa_last_store_error(wchar_t* buffer, size_t size) {
 }
 
 unsigned long tarnexa_store_write_failures(void) { return tarnexa::StoreWriteFailures(); }
+
+unsigned long tarnexa_log_write_failures(void) { return tarnexa::LogWriteFailures(); }
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include "tarnexa/locations.h"
 #include "tarnexa/log_line.h"
 #include "tarnexa/platform.h"
+#include "tarnexa/store.h"
 
 namespace {
 
@@ -76,8 +77,10 @@ bool WriteLine(log_handle handle, const wchar_t* format, std::va_list args) {
   const std::string line =
       tarnexa::ComposeLogLine(std::chrono::system_clock::now(), identity, message);
   const std::wstring directory = tarnexa::ParentDirectory(path);
-  if (!directory.empty() && !tarnexa::platform::CreateDirectories(directory)) return false;
-  return tarnexa::platform::AppendToFile(path, line);
+  std::wstring store;
+  if (!tarnexa::StorePath(&store)) store.clear();
+  return (directory.empty() || tarnexa::platform::CreateDirectories(directory)) &&
+         tarnexa::platform::AppendToFile(path, store, line);
 }
 
 }  // namespace
@@ -112,6 +115,7 @@ int log_debug_fmt(log_handle handle, const wchar_t* format, ...) {
     written = false;
   }
   va_end(args);
+  if (!written) tarnexa::CountLogWriteFailure();
   return written ? 1 : 0;
 }
 

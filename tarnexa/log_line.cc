@@ -91,7 +91,7 @@ std::wstring EscapeControls(const std::wstring& message) {
       out += L"\\t";
     } else if (unit < 0x20 || unit == 0x7F) {
       AppendHex(&out, L"\\x", unit, 2);
-    } else if (unit == 0x85 || unit == 0x2028 || unit == 0x2029) {
+    } else if ((unit >= 0x80 && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029) {
       AppendHex(&out, L"\\u", unit, 4);
     } else {
       out += c;

@@ -61,16 +61,38 @@ bool ResolveFilePath(const std::wstring& path, std::wstring* resolved);
 // on this thread (errno, GetLastError()); for messages only.
 std::wstring LastFileErrorText();
 
-// Appends bytes to the file at path with one write, creating the file.
-bool AppendToFile(const std::wstring& path, const std::string& bytes);
+// The store's companions (its lock, its log, its backup) may sit in a folder
+// that others write too. Each is reached by its own final name only, never
+// through a symbolic link there, only when it is a regular file, and only
+// when it belongs to the caller or to the store's owner (POSIX): anything
+// else is refused and nothing is written. store_path: the store they go with.
+
+// Appends bytes to the companion at path with one write, creating it (the
+// caller's alone) when it is missing.
+bool AppendToFile(const std::wstring& path, const std::wstring& store_path,
+                  const std::string& bytes);
+
+// Takes the companion away when it is there, as the rules above allow. True
+// when nothing is there afterwards.
+bool RemoveCompanion(const std::wstring& path, const std::wstring& store_path);
+
+// Why the last refusal or failure of a companion on this thread happened, in
+// words for a message.
+std::wstring LastCompanionErrorText();
+// The same for a companion that the platform layer's OpenCompanion refused.
+std::wstring OpenCompanionErrorText();
 
 // An exclusive advisory lock on a lock file, held while the object lives.
 // It excludes other processes and other holders in this process alike;
 // Acquire blocks until the lock is free.
 class ExclusiveLock {
  public:
-  // Creates the lock file when it is missing; null when that fails.
-  static std::unique_ptr<ExclusiveLock> Acquire(const std::wstring& lock_path);
+  // Creates the lock file when it is missing, given the store's owner (POSIX);
+  // a lock file that the caller may only read serves as well. Null when it
+  // cannot be opened or is refused; *error then says why.
+  static std::unique_ptr<ExclusiveLock> Acquire(const std::wstring& lock_path,
+                                                const std::wstring& store_path,
+                                                std::wstring* error);
   virtual ~ExclusiveLock() = default;
 };
 

@@ -9,6 +9,7 @@ namespace tarnexa {
 namespace {
 
 std::atomic<unsigned long> write_failures{0};
+std::atomic<unsigned long> log_write_failures{0};
 
 bool ReadDocument(const std::wstring& path, Json* document) {
   std::string content;
@@ -54,9 +55,10 @@ std::unique_ptr<StoreTransaction> StoreTransaction::Begin(std::wstring* error) {
     return nullptr;
   }
   const std::wstring lock_path = LockPathFor(path);
-  auto lock = platform::ExclusiveLock::Acquire(lock_path);
+  std::wstring why;
+  auto lock = platform::ExclusiveLock::Acquire(lock_path, path, &why);
   if (!lock) {
-    *error = L"cannot take the lock " + lock_path + L" (" + platform::LastFileErrorText() + L")";
+    *error = L"cannot take the lock " + lock_path + L" (" + why + L")";
     return nullptr;
   }
   return std::unique_ptr<StoreTransaction>(new StoreTransaction(path, std::move(lock)));
@@ -98,5 +100,9 @@ bool UpdateStore(const std::function<bool(Json&)>& edit) {
 void CountWriteFailure() { ++write_failures; }
 
 unsigned long StoreWriteFailures() { return write_failures.load(); }
+
+void CountLogWriteFailure() { ++log_write_failures; }
+
+unsigned long LogWriteFailures() { return log_write_failures.load(); }
 
 }  // namespace tarnexa

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tarnexa/platform.h"
@@ -45,6 +46,22 @@ class StoreTransaction {
   // The same with document as this library prints it.
   bool Replace(const Json& document, std::wstring* error);
 
+  enum class Outcome { kFailed, kDone, kNothingToDo };
+
+  // Replaces the store with content, as Replace does, and keeps the store it
+  // replaced in the backup beside it (store_backup.h) for Undo. kNothingToDo:
+  // content is what the store holds (or neither exists), and neither file is
+  // touched. kFailed: the store is as it was, and so is what Undo puts back.
+  Outcome ReplaceKeepingBackup(const std::optional<std::string>& content, std::wstring* error);
+
+  // Puts back the store that the last change replaced, as the backup holds it,
+  // and keeps the store it replaces in its place, so that a second Undo takes
+  // the first back. *restored: the store put back (none: no store file). With
+  // dry_run nothing is written. kFailed: nothing to undo, a backup that is not
+  // one or not of the store as it is now, or a write that failed; the store
+  // and the backup are then as they were.
+  Outcome Undo(bool dry_run, std::optional<std::string>* restored, std::wstring* error);
+
  private:
   StoreTransaction(std::wstring path, std::unique_ptr<platform::ExclusiveLock> lock)
       : path_(std::move(path)), lock_(std::move(lock)) {}
@@ -67,6 +84,11 @@ bool UpdateStore(const std::function<bool(Json&)>& edit);
 // can tell from it whether every write the module asked for was made.
 unsigned long StoreWriteFailures();
 void CountWriteFailure();
+
+// How many log lines in this process could not be written, for the same
+// reason: a module does not look at what its log calls return.
+unsigned long LogWriteFailures();
+void CountLogWriteFailure();
 
 }  // namespace tarnexa
 

@@ -205,6 +205,27 @@ class Replacement {
 // nothing is done. POSIX libraries have no entry point and no such copies.
 void NoteDllNotification(unsigned long reason, void* reserved);
 
+// ---------------------------------------------------------------------------
+// Companion files: the files a program keeps beside a file of its own (a
+// backup of it, a lock, a log), which share that file's folder and so, in a
+// folder that others may write, its dangers.
+
+// The file at path with its folders resolved and its final name taken as it
+// is: a symbolic link there is never followed, and neither it nor a file
+// owned by anyone but the process's user and the owner of principal's file
+// (POSIX) is opened: kUnreachable, and the last-error value says why (on
+// POSIX ELOOP for a link, EINVAL for no regular file, EPERM for another
+// user's file). Otherwise as OpenedFile(path).
+OpenedFile OpenCompanion(const wchar_t* path, const OpenedFile& principal);
+
+// Gives the new file of replacement, before anything is written to it, the
+// owner, group and permission bits of principal's file where the process may
+// set them, and the owner's write bit, so that the companion can be replaced
+// again; the owner's alone (0600) when principal found no file. False when the
+// bits cannot be set. Nothing to do on Windows, where the new file gets its
+// folder's security.
+bool TakeMetadataOf(Replacement& replacement, const OpenedFile& principal);
+
 }  // namespace mavrelon::port
 
 #endif  // MAVRELON_PORT_PORT_H_

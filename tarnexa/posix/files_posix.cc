@@ -10,25 +10,6 @@
 #include "tarnexa/wide_text.h"
 
 namespace tarnexa::platform {
-namespace {
-
-// Retries what a signal interrupted; false on any other failure.
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool CloseChecked(int fd) { return ::close(fd) == 0 || errno == EINTR; }
-
-}  // namespace
 
 bool CreateDirectories(const std::wstring& directory) {
   std::string narrow;
@@ -66,15 +47,6 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   }
   ::close(fd);
   return ok ? ReadResult::kRead : ReadResult::kFailed;
-}
-
-bool AppendToFile(const std::wstring& path, const std::string& bytes) {
-  std::string narrow;
-  if (!NarrowPath(path, &narrow)) return false;
-  const int fd = ::open(narrow.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes);
-  return CloseChecked(fd) && written;
 }
 
 }  // namespace tarnexa::platform

@@ -6,6 +6,7 @@
 
 #include "tarnexa/platform.h"
 #include "tarnexa/win32/not_a_file.h"
+#include "tarnexa/win32/companions_win32.h"
 
 namespace tarnexa::platform {
 namespace {
@@ -91,12 +92,23 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   return ok ? ReadResult::kRead : ReadResult::kFailed;
 }
 
-bool AppendToFile(const std::wstring& path, const std::string& bytes) {
+bool AppendToFile(const std::wstring& path, const std::wstring& /*store_path*/,
+                  const std::string& bytes) {
   // Append-only access: the system puts every write at the end of the file.
-  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  // A reparse point is opened as itself, and refused, never followed.
+  HANDLE file =
+      ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    NoteCompanionFailure();
+    return false;
+  }
+  if (!AcceptCompanion(file)) {
+    ::CloseHandle(file);
+    return false;
+  }
   const bool written = WriteAll(file, bytes);
+  if (!written) NoteCompanionFailure();
   return ::CloseHandle(file) && written;
 }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "tarnexa/platform.h"
+#include "tarnexa/win32/companions_win32.h"
 
 namespace tarnexa::platform {
 namespace {
@@ -22,13 +23,25 @@ class RangeLock final : public ExclusiveLock {
 
 }  // namespace
 
-std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_path) {
-  HANDLE file = ::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_path,
+                                                      const std::wstring& /*store_path*/,
+                                                      std::wstring* error) {
+  // Read access is enough for LockFileEx; a reparse point is refused.
+  HANDLE file = ::CreateFileW(
+      lock_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = LastFileErrorText();
+    return nullptr;
+  }
+  if (!AcceptCompanion(file)) {
+    *error = LastCompanionErrorText();
+    ::CloseHandle(file);
+    return nullptr;
+  }
   OVERLAPPED whole = {};
   if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    *error = LastFileErrorText();
     ::CloseHandle(file);
     return nullptr;
   }

@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{L"\t", "\\t"}, EscapeCase{L"\x1b[2J", "\\x1b[2J"},
                       EscapeCase{L"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
                       EscapeCase{L"\u0085", "\\u0085"},
+                      EscapeCase{L"\u009b2J|\u0080|\u009f|\u00a0",
+                                 "\\u009b2J|\\u0080|\\u009f|\xC2\xA0"},
                       EscapeCase{L"\u2028|\u2029", "\\u2028|\\u2029"},
                       EscapeCase{L"caf\u00e9 \U0001F600", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
                       EscapeCase{L"C:\\cache\\wan.db", "C:\\cache\\wan.db"}, EscapeCase{L"", ""}));

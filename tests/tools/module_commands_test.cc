@@ -123,6 +123,66 @@ TEST_F(ImportTest, TempImportChangesNothing) {
   EXPECT_EQ(Show()["max_disk_cache_size_mb"], 9);
 }
 
+// The log is how the import tells what it found; one that cannot be written
+// leaves nothing to tell it by, and nothing is said or stored as if it had.
+TEST_F(ImportTest, ALogThatCannotBeWrittenIsExit2AndTellsNothingFound) {
+  Set({"max_disk_cache_size_mb=9"});
+  const std::string stored = ReadBytes(store());
+  const fs::path folder = dir_ / "logdir";
+  fs::create_directory(folder);
+  const fs::path files[] = {
+      ConfigFile("nosec.xml", "<quorvane_configuration><other/></quorvane_configuration>\n"),
+      Example("wan_optimization_bad_values.xml"),
+      Example("quorvane_configuration.xml"),
+  };
+  for (const fs::path& file : files) {
+    for (const char* command : {"import", "temp-import"}) {
+      SCOPED_TRACE(std::string(command) + " " + file.filename().string());
+      const ToolRun run = Run({command, "--log", folder.string(), file.string()});
+      EXPECT_EQ(run.status, 2);
+      EXPECT_THAT(run.err, HasSubstr("the log " + folder.string() + " could not be written"));
+      EXPECT_THAT(run.err, Not(HasSubstr("already matched")));
+      EXPECT_THAT(run.err, Not(HasSubstr("has no wan_optimization section")));
+      EXPECT_THAT(run.err, Not(HasSubstr("imported the")));
+      EXPECT_EQ(ReadBytes(store()), stored);
+    }
+  }
+}
+
+// Text from the file reaches the log and standard error escaped: C1 controls
+// (U+009B is a terminal's CSI) and the Unicode line and paragraph separators
+// as the C0 controls are.
+TEST_F(ImportTest, ControlCharactersFromTheFileAreEscaped) {
+  const fs::path file = ConfigFile(
+      "controls.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<quorvane_configuration><wan_optimization><enabled>&#x9b;2J&#x85;&#x2028;&#x2029;&#x1b;"
+      "</enabled></wan_optimization></quorvane_configuration>");
+  const ToolRun run = Run({"import", file.string()});
+  EXPECT_EQ(run.status, 3) << run.err;
+  const std::string escaped = "(\\u009b2J\\u0085\\u2028\\u2029\\x1b)";
+  for (const std::string& text : {ReadBytes(log()), run.err}) {
+    EXPECT_THAT(text, HasSubstr(escaped));
+    for (const char* raw : {"\xc2\x9b", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9", "\x1b"})
+      EXPECT_THAT(text, Not(HasSubstr(raw)));
+  }
+}
+
+// Only a 0 from the module is committed: whatever a module that reports a
+// failure stored on the way stays out of the store.
+TEST_F(ImportTest, AnImportTheModuleReportsAsFailedIsNotCommitted) {
+  Set({"max_disk_cache_size_mb=9"});
+  const std::string stored = ReadBytes(store());
+  const fs::path file = Example("quorvane_configuration.xml");
+  for (const char* command : {"import", "temp-import"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = Run({"--module", STUB_MODULE_FAILING_PATH, command, file.string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("the import gave the unknown result 1"));
+    EXPECT_EQ(ReadBytes(store()), stored);
+  }
+}
+
 using DryRunTest = ToolTest;
 
 TEST_F(DryRunTest, PrintsChangesAndTouchesNeitherStoreNorLog) {

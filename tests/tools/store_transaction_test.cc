@@ -96,8 +96,9 @@ TEST_F(ImportCommitTest, AStoreThatRefusesTheWriteIsExit2) {
   ToolRun run = Run({"import", file.string()}, options);
   ::chmod(dir_.path().c_str(), 0755);
   EXPECT_EQ(run.status, 2);
-  EXPECT_THAT(run.err, HasSubstr("cannot write the settings store: cannot replace " +
-                                 store().string() + " (Permission denied)"));
+  // The backup beside the store is written first, and refused first.
+  EXPECT_THAT(run.err, HasSubstr("cannot write the settings store: cannot keep the backup " +
+                                 store().string() + ".undo (Permission denied)"));
   EXPECT_THAT(run.err, HasSubstr("nothing was imported, the settings store " + store().string() +
                                  " is unchanged"));
   EXPECT_EQ(ReadBytes(store()), before);

@@ -8,7 +8,6 @@
 
 #include "commands.h"
 #include "environment.h"
-#include "file_bytes.h"
 #include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
@@ -16,7 +15,6 @@
 #include "scratch.h"
 #include "store.h"
 #include "text.h"
-#include "undo_command.h"
 
 namespace quorvane_config {
 
@@ -24,14 +22,6 @@ namespace {
 
 const wchar_t kLogIdentity[] = L"QV_CONFIGD";
 const wchar_t kTempImport[] = L"mxq_temp_import";
-
-// A commit changes the store only when the scratch copy differs from it; only
-// then is the store kept for undo.
-bool SameBytes(const std::string& a, const std::string& b) {
-  std::string first, second;
-  const bool has_first = ReadFileBytes(a, &first), has_second = ReadFileBytes(b, &second);
-  return has_first == has_second && first == second;
-}
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   for (const std::string& l : lines) {
@@ -45,6 +35,7 @@ struct ImportRun {
   CallResult call{};
   std::vector<std::string> messages;
   unsigned long failed_writes = 0;
+  unsigned long failed_log_lines = 0;
 };
 
 // The module runs against a scratch copy of the store, made under the real
@@ -84,11 +75,13 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
       return kNotLoadedOrSaved;
     }
     const unsigned long failures_before = StoreWriteFailures();
+    const unsigned long log_failures_before = LogWriteFailures();
     LogTail log(log_path);
     run.call = temporary ? module->AdvancedOp(WidePath(file), kTempImport)
                          : module->ImportFromXml(WidePath(file));
     run.messages = log.NewMessages();
     run.failed_writes = StoreWriteFailures() - failures_before;
+    run.failed_log_lines = LogWriteFailures() - log_failures_before;
   }
   const CallResult& call = run.call;
   const std::vector<std::string>& messages = run.messages;
@@ -124,8 +117,20 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     Error("the host library could not store the import of " + ShownName(file) + unchanged);
     return kNotLoadedOrSaved;
   }
-  if (!temporary && !SameBytes(store, scratch_store)) KeepBackupOfStore();
-  const StoreTransaction::Outcome commit = transaction->ReplaceFrom(scratch_store, &error);
+  // What the import found (a section or none, value warnings) is told by its
+  // log lines alone: without all of them nothing can be said, or stored.
+  if (run.failed_log_lines > 0) {
+    report_store();
+    Error("the log " + EscapeControls(log_path) + " could not be written (" +
+          std::to_string(run.failed_log_lines) + " line" + (run.failed_log_lines == 1 ? "" : "s") +
+          " lost), so what the import of " + ShownName(file) + " found cannot be told" + unchanged);
+    return kNotLoadedOrSaved;
+  }
+  // Only an import keeps the store it changes for undo: a temporary import
+  // is taken back by the host itself.
+  const StoreTransaction::Outcome commit = temporary
+                                               ? transaction->ReplaceFrom(scratch_store, &error)
+                                               : transaction->CommitFrom(scratch_store, &error);
   if (commit == StoreTransaction::kFailed) {
     report_store();
     Error("cannot write the settings store: " + error + unchanged);

@@ -252,8 +252,9 @@ int RunSet(const std::vector<std::string>& assignments, const std::vector<std::s
     Error("cannot write the settings store " + store + unchanged);
     return kNotLoadedOrSaved;
   }
-  KeepBackupOfStore();
-  if (transaction->ReplaceFrom(scratch_store, &error) == StoreTransaction::kFailed) {
+  // The backup for undo is kept by the commit, and only when it changes the
+  // store's bytes.
+  if (transaction->CommitFrom(scratch_store, &error) == StoreTransaction::kFailed) {
     Error("cannot write the settings store: " + error + unchanged);
     return kNotLoadedOrSaved;
   }

@@ -106,7 +106,19 @@ StoreTransaction::Outcome StoreTransaction::ReplaceFrom(const std::string& path,
   return OutcomeOf(tarnexa_replace_store_from(held_, WidePath(path).c_str()), error);
 }
 
+StoreTransaction::Outcome StoreTransaction::CommitFrom(const std::string& path,
+                                                       std::string* error) {
+  return OutcomeOf(tarnexa_commit_store_from(held_, ToWide(path).c_str()), error);
+}
+
+StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, const std::string& destination,
+                                                 std::string* error) {
+  return OutcomeOf(tarnexa_undo_store(held_, dry_run ? 1 : 0, ToWide(destination).c_str()), error);
+}
+
 unsigned long StoreWriteFailures() { return tarnexa_store_write_failures(); }
+
+unsigned long LogWriteFailures() { return tarnexa_log_write_failures(); }
 
 namespace {
 
@@ -126,6 +138,11 @@ std::string Location(Query query) {
 std::string StoreLocation() {
   return Location(
       [](wchar_t* buffer, size_t size) { return tarnexa_store_location(buffer, size); });
+}
+
+std::string BackupLocation() {
+  return Location(
+      [](wchar_t* buffer, size_t size) { return tarnexa_backup_location(buffer, size); });
 }
 
 std::string LogLocation(const wchar_t* identity) {

@@ -64,6 +64,13 @@ class StoreTransaction {
   Outcome CopyTo(const std::string& path, std::string* error);
   // kNothingToDo: the file at path holds what the store holds.
   Outcome ReplaceFrom(const std::string& path, std::string* error);
+  // The same, keeping the store it replaces for undo; kNothingToDo touches
+  // neither the store nor the backup.
+  Outcome CommitFrom(const std::string& path, std::string* error);
+  // Puts back the store that the last commit replaced (tarnexa_undo_store);
+  // with dry_run only tells. kDone: a copy of the store put back is at
+  // destination; kNothingToDo: what is put back is no store file.
+  Outcome Undo(bool dry_run, const std::string& destination, std::string* error);
 
  private:
   explicit StoreTransaction(::tarnexa_store_transaction* held) : held_(held) {}
@@ -73,11 +80,14 @@ class StoreTransaction {
 // How many writes of the store the host library has seen fail in this
 // process; a rise across an import means the import was not stored whole.
 unsigned long StoreWriteFailures();
+// The same for the lines of the host's log.
+unsigned long LogWriteFailures();
 
 // Where the host library keeps the store, and the log of an identity, right
 // now. Empty when it cannot tell.
 std::string StoreLocation();
 std::string LogLocation(const wchar_t* identity);
+std::string BackupLocation();
 
 }  // namespace quorvane_config
 

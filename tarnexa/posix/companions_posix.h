@@ -1,0 +1,27 @@
+// What the POSIX side checks of the store's companions, shared by the lock,
+// the log and the backup's removal.
+#ifndef TARNEXA_POSIX_COMPANIONS_POSIX_H_
+#define TARNEXA_POSIX_COMPANIONS_POSIX_H_
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace tarnexa::platform {
+
+// The owner and group of the store's file (links followed); false when there
+// is none yet.
+bool StoreOwner(const std::wstring& store_path, uid_t* uid, gid_t* gid);
+
+// Whether fd, a companion of the store at store_path, may be used: a regular
+// file of the caller's or of the store's owner. Notes the refusal otherwise.
+bool AcceptCompanion(int fd, const std::wstring& store_path);
+
+// Notes why a companion was refused, for LastCompanionErrorText.
+void NoteCompanionRefusal(const std::wstring& why);
+// Notes the failure of a system call, in errno's words.
+void NoteCompanionFailure();
+
+}  // namespace tarnexa::platform
+
+#endif  // TARNEXA_POSIX_COMPANIONS_POSIX_H_

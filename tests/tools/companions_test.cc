@@ -1,0 +1,351 @@
+// The files that the tool keeps beside the store (the undo backup, the
+// lock) and the log: what undo puts back after each kind of change, what a
+// backup that is not one does, and what a planted link, a pipe or another
+// user's file there does, to root and to the store's owner.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tool_fixture.h"
+
+namespace tools_test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+constexpr int kOtherUser = 4242;
+
+fs::path Backup(const fs::path& store) { return store.string() + ".undo"; }
+
+struct stat StatOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+class BackupTest : public ToolTest {
+ protected:
+  std::uint32_t Cache() const { return Show()["max_disk_cache_size_mb"].get<std::uint32_t>(); }
+  void Undo() const {
+    const ToolRun run = Run({"undo"});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+};
+
+// The backup is no wider to read than the store, and whose the store is.
+TEST_F(BackupTest, TheBackupHasTheStoresOwnerAndPermissions) {
+  Set({"max_disk_cache_size_mb=5"});
+  ASSERT_EQ(::chown(store().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(store().c_str(), 0640), 0);
+  // An older backup, as a looser tool left it, is not kept as it was.
+  WriteBytes(Backup(store()), "");
+  ASSERT_EQ(::chmod(Backup(store()).c_str(), 0644), 0);
+  Set({"enabled=0"});
+  const struct stat backup = StatOf(Backup(store()));
+  EXPECT_EQ(backup.st_mode & 07777, 0640u);
+  EXPECT_EQ(backup.st_uid, 65534u);
+  EXPECT_EQ(backup.st_gid, 65534u);
+
+  fs::remove(Backup(store()));
+  ASSERT_EQ(::chmod(store().c_str(), 0600), 0);
+  Set({"enabled=1"});
+  EXPECT_EQ(StatOf(Backup(store())).st_mode & 07777, 0600u);
+}
+
+// Each line: what changes the store, then what undo must put back.
+TEST_F(BackupTest, PutsBackTheStoreBeforeTheLastChangeThatChangedIt) {
+  const fs::path off = ConfigFile("off.xml",
+                                  "<quorvane_configuration><wan_optimization>"
+                                  "<max_disk_cache_size_mb>2</max_disk_cache_size_mb>"
+                                  "</wan_optimization></quorvane_configuration>");
+  Set({"max_disk_cache_size_mb=1"});
+  ASSERT_EQ(Run({"import", off.string()}).status, 0);
+  // An import that changes nothing must not take the way back to 1.
+  ToolRun again = Run({"import", off.string()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.err, HasSubstr("already matched it"));
+  Undo();
+  EXPECT_EQ(Cache(), 1u);
+  // Nor may a set of the value that is stored.
+  Set({"max_disk_cache_size_mb=3"});
+  Set({"max_disk_cache_size_mb=3"});
+  Undo();
+  EXPECT_EQ(Cache(), 1u);
+  // A second undo takes the first back.
+  Undo();
+  EXPECT_EQ(Cache(), 3u);
+}
+
+// A change that was not committed leaves the way back as it was. The store
+// is its owner's, who made it read-only: the change that the owner tries is
+// refused at the store, after the scratch copy took it.
+TEST_F(BackupTest, AChangeThatFailsLeavesTheBackupAsItWas) {
+  Set({"max_disk_cache_size_mb=1"});
+  Set({"max_disk_cache_size_mb=2"});
+  for (const fs::path& path :
+       {dir_.path(), store(), Backup(store()), fs::path(store().string() + ".lock")})
+    ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
+  ASSERT_EQ(::chmod(temp().c_str(), 01777), 0);
+  ASSERT_EQ(::chmod((dir_ / "output").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(store().c_str(), 0400), 0);
+  const std::string store_before = ReadBytes(store());
+  const std::string backup_before = ReadBytes(Backup(store()));
+  ToolOptions as_owner;
+  as_owner.user = kOtherUser;
+  const ToolRun run = Run({"set", "max_disk_cache_size_mb=3"}, as_owner);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("nothing was changed"));
+  EXPECT_EQ(ReadBytes(store()), store_before);
+  EXPECT_EQ(ReadBytes(Backup(store())), backup_before);
+  // So does an undo that cannot put the store back.
+  const ToolRun undo = Run({"undo"}, as_owner);
+  EXPECT_EQ(undo.status, 2);
+  EXPECT_THAT(undo.err, HasSubstr("the settings store and its backup are as they were"));
+  EXPECT_EQ(ReadBytes(store()), store_before);
+  EXPECT_EQ(ReadBytes(Backup(store())), backup_before);
+  ASSERT_EQ(::chmod(store().c_str(), 0600), 0);
+  Undo();
+  EXPECT_EQ(Cache(), 1u);
+}
+
+// An undo whose backup cannot be written (past the file size limit, as on a
+// full disk) puts nothing back: the way back to the store it would replace
+// must not be lost.
+TEST_F(BackupTest, AnUndoThatCannotKeepTheStoreItReplacesChangesNothing) {
+  Set({"max_disk_cache_size_mb=1"});
+  Set({"database_path=/" + std::string(3000, 'd')});
+  const std::string store_before = ReadBytes(store());
+  const std::string backup_before = ReadBytes(Backup(store()));
+  ToolOptions options;
+  options.file_size_limit = 2000;  // the store put back fits, the store it replaces does not
+  const ToolRun run = Run({"undo"}, options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("cannot write the backup " + Backup(store()).string()));
+  EXPECT_EQ(ReadBytes(store()), store_before);
+  EXPECT_EQ(ReadBytes(Backup(store())), backup_before);
+  Undo();
+  Undo();
+  EXPECT_EQ(ReadBytes(store()), store_before);
+}
+
+// One store, two names: the backup is the resolved store's, as the lock is,
+// so a change through either name is the last change.
+TEST_F(BackupTest, ALinkToTheStoreAndTheStoreShareOneBackup) {
+  Set({"max_disk_cache_size_mb=1"});
+  const fs::path link = dir_ / "link.json";
+  fs::create_symlink(store(), link);
+  std::map<std::string, std::string> through_link = Environment();
+  through_link["TARNEXA_STORE"] = link.string();
+  ASSERT_EQ(RunTool({"set", "max_disk_cache_size_mb=2"}, through_link, dir_ / "output").status, 0);
+  Set({"max_disk_cache_size_mb=3"});
+  const ToolRun run = RunTool({"undo"}, through_link, dir_ / "output");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Cache(), 2u);
+  EXPECT_FALSE(fs::exists(Backup(link)));
+}
+
+// What is at the backup's name is read only when it is a regular file of
+// the right owner, and never waited on: undo refuses, and neither file
+// changes.
+class UnusableBackupTest : public BackupTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
+  Set({"max_disk_cache_size_mb=1"});
+  Set({"max_disk_cache_size_mb=2"});
+  const std::string store_before = ReadBytes(store());
+  const fs::path backup = Backup(store());
+  fs::remove(backup);
+  const std::string kind = GetParam();
+  std::string expected;
+  if (kind == "pipe") {
+    ASSERT_EQ(::mkfifo(backup.c_str(), 0600), 0);
+    expected = "(it is not a regular file)";
+  } else if (kind == "endless") {
+    fs::create_symlink("/dev/zero", backup);
+    expected = "(a symbolic link is there, and it is not followed)";
+  } else if (kind == "folder") {
+    fs::create_directory(backup);
+    expected = "(it is not a regular file)";
+  } else if (kind == "foreign") {
+    WriteBytes(backup, "{}");
+    ASSERT_EQ(::chown(backup.c_str(), kOtherUser, kOtherUser), 0);
+    expected = "(it belongs to another user than the store's owner or the caller)";
+  } else {
+    WriteBytes(backup, "{\"undo\": 7, garbage");
+    expected = "is not one that undo wrote";
+  }
+  const struct stat before = StatOf(backup);
+  for (const char* dry : {"--dry-run", ""}) {
+    std::vector<std::string> arguments = {"undo"};
+    if (*dry) arguments.emplace_back(dry);
+    const ToolRun run = Run(arguments);
+    EXPECT_EQ(run.status, 2) << kind;
+    EXPECT_THAT(run.err, HasSubstr(backup.string())) << kind;
+    EXPECT_THAT(run.err, HasSubstr(expected)) << kind;
+    EXPECT_THAT(run.err, Not(HasSubstr("put back"))) << kind;
+  }
+  EXPECT_EQ(ReadBytes(store()), store_before);
+  const struct stat after = StatOf(backup);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtime, before.st_mtime);
+  if (kind == "garbage") {
+    EXPECT_EQ(ReadBytes(backup), "{\"undo\": 7, garbage");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableBackupTest,
+                         ::testing::Values("pipe", "endless", "folder", "foreign", "garbage"));
+
+// A store that was changed without the tool is not "undone" to a backup of
+// another store.
+TEST_F(BackupTest, ABackupOfAnotherStoreIsRefused) {
+  Set({"max_disk_cache_size_mb=1"});
+  Set({"max_disk_cache_size_mb=2"});
+  WriteBytes(store(), "{\"wan_acceleration\": {\"max_disk_cache_size_mb\": 7}}\n");
+  const ToolRun run = Run({"undo"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("is not of the settings store as it is now"));
+  EXPECT_EQ(Cache(), 7u);
+}
+
+// What a backup written before the backup named its store holds is put back.
+TEST_F(BackupTest, ABackupThatIsAStoreIsPutBack) {
+  Set({"max_disk_cache_size_mb=2"});
+  WriteBytes(Backup(store()), "{\"wan_acceleration\": {\"max_disk_cache_size_mb\": 1}}\n");
+  Undo();
+  EXPECT_EQ(Cache(), 1u);
+  Undo();
+  EXPECT_EQ(Cache(), 2u);
+}
+
+// In a folder that everyone may write (sticky, as /tmp), another user plants
+// links where the store's companions go, to files of root's.
+class SharedFolderTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    fs::create_directory(shared());
+    ASSERT_EQ(::chmod(shared().c_str(), 01777), 0);
+    fs::create_directory(dir_ / "victim");
+    ASSERT_EQ(::chmod((dir_ / "victim").c_str(), 0700), 0);
+  }
+  fs::path shared() const { return dir_ / "shared"; }
+  fs::path shared_store() const { return shared() / "settings.json"; }
+  std::map<std::string, std::string> SharedEnvironment() const {
+    std::map<std::string, std::string> environment = Environment();
+    environment["TARNEXA_STORE"] = shared_store().string();
+    environment["TARNEXA_LOG"] = (shared() / "QV_CONFIGD.log").string();
+    return environment;
+  }
+  ToolRun RunShared(const std::vector<std::string>& arguments) const {
+    return RunTool(arguments, SharedEnvironment(), dir_ / "output");
+  }
+};
+
+TEST_F(SharedFolderTest, APlantedLinkIsNeverFollowed) {
+  ASSERT_EQ(RunShared({"set", "max_disk_cache_size_mb=1"}).status, 0);
+  const fs::path rootfile = dir_ / "victim" / "rootfile";
+  WriteBytes(rootfile, "root's\n");
+  struct Case {
+    const char* name;  // in the shared folder
+    std::vector<std::string> command;
+    const char* says;
+  } cases[] = {
+      {"settings.json.lock", {"set", "enabled=0"}, "cannot take the lock"},
+      {"settings.json.undo", {"set", "enabled=0"}, "cannot keep the backup"},
+      {"settings.json.undo", {"undo"}, "cannot read the backup"},
+      {"QV_CONFIGD.log",
+       {"import", Example("quorvane_configuration.xml").string()},
+       "could not be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string store_before = ReadBytes(shared_store());
+    fs::remove(shared() / c.name);
+    const fs::path created = dir_ / "victim" / "created-by-root";
+    for (const fs::path& target : {rootfile, created}) {
+      fs::remove(shared() / c.name);
+      fs::create_symlink(target, shared() / c.name);
+      ASSERT_EQ(::lchown((shared() / c.name).c_str(), kOtherUser, kOtherUser), 0);
+      const ToolRun run = RunShared(c.command);
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_THAT(run.err, HasSubstr(c.says));
+      EXPECT_THAT(run.err, HasSubstr((shared() / c.name).string()));
+      EXPECT_EQ(ReadBytes(rootfile), "root's\n");
+      EXPECT_FALSE(fs::exists(created));
+      EXPECT_EQ(ReadBytes(shared_store()), store_before);
+      EXPECT_TRUE(fs::is_symlink(shared() / c.name));
+    }
+    fs::remove(shared() / c.name);
+  }
+}
+
+// Another user's file where a companion goes is not used by root, and
+// nothing is written to it.
+TEST_F(SharedFolderTest, AnotherUsersFileIsRefused) {
+  ASSERT_EQ(RunShared({"set", "max_disk_cache_size_mb=1"}).status, 0);
+  for (const char* name : {"settings.json.lock", "settings.json.undo", "QV_CONFIGD.log"}) {
+    SCOPED_TRACE(name);
+    const fs::path planted = shared() / name;
+    fs::remove(planted);
+    WriteBytes(planted, "");
+    ASSERT_EQ(::chown(planted.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    const std::string store_before = ReadBytes(shared_store());
+    const ToolRun run = std::string(name) == "QV_CONFIGD.log"
+                            ? RunShared({"import", Example("quorvane_configuration.xml").string()})
+                            : RunShared({"set", "enabled=0"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err,
+                HasSubstr(std::string(name) == "QV_CONFIGD.log" ? "could not be written"
+                                                                : "belongs to another user"));
+    EXPECT_EQ(ReadBytes(planted), "");
+    EXPECT_EQ(ReadBytes(shared_store()), store_before);
+    fs::remove(planted);
+    fs::remove(shared() / "settings.json.undo");
+  }
+}
+
+// Root's change of a user's store leaves its companions to that user, who
+// can go on using the store afterwards; a lock file the user may only read
+// serves as well.
+TEST_F(SharedFolderTest, RootDoesNotLockTheStoresOwnerOut) {
+  const fs::path home = dir_ / "home";
+  fs::create_directory(home);
+  ASSERT_EQ(::chown(home.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+  std::map<std::string, std::string> environment = Environment();
+  environment["TARNEXA_STORE"] = (home / "settings.json").string();
+  environment["TARNEXA_LOG"] = (home / "QV_CONFIGD.log").string();
+  ToolOptions as_user;
+  as_user.user = kOtherUser;
+  ASSERT_EQ(::chmod(temp().c_str(), 01777), 0);
+  ASSERT_EQ(::chmod((dir_ / "output").c_str(), 0777), 0);
+  ToolRun run = RunTool({"set", "max_disk_cache_size_mb=1"}, environment, dir_ / "output", as_user);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  run = RunTool({"set", "max_disk_cache_size_mb=2"}, environment, dir_ / "output");  // root
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"settings.json.lock", "settings.json.undo"}) {
+    EXPECT_EQ(StatOf(home / name).st_uid, static_cast<uid_t>(kOtherUser)) << name;
+  }
+  ASSERT_EQ(::chmod((home / "settings.json.lock").c_str(), 0400), 0);
+  run = RunTool({"set", "max_disk_cache_size_mb=3"}, environment, dir_ / "output", as_user);
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = RunTool({"undo"}, environment, dir_ / "output", as_user);
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = RunTool({"get", "max_disk_cache_size_mb"}, environment, dir_ / "output", as_user);
+  EXPECT_EQ(run.out, "2\n") << run.err;
+}
+
+}  // namespace
+}  // namespace tools_test
