@@ -17,7 +17,6 @@
 #include "store.h"
 #include "store_defaults.h"
 #include "text.h"
-#include "undo_command.h"
 
 namespace quorvane_config {
 
