@@ -104,7 +104,9 @@ TEST_F(SetTest, OfTheStoredValuesSaysUnchangedAndKeepsTheBackup) {
 
   ToolRun changed = Run({"set", "max_disk_cache_size_mb=200", "enabled=0"});
   EXPECT_THAT(changed.err, HasSubstr("stored 1 setting in"));
-  EXPECT_EQ(ReadBytes(fs::path(store().string() + ".undo")), stored);
+  ToolRun undo = Run({"undo"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(ReadBytes(store()), stored);
 }
 
 // --dry-run: the same checks and the same answer as a real set, and no write.
