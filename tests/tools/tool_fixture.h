@@ -96,6 +96,31 @@ inline const char* const kBadValueWarnings[] = {
     "value is empty.\n",
 };
 
+// The wan_optimization sections in a saved text.
+inline int CountSections(const std::string& text) {
+  int count = 0;
+  for (std::string::size_type at = text.find("<wan_optimization>"); at != std::string::npos;
+       at = text.find("<wan_optimization>", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// --replace keeps every promise of the plain export: the same files refused
+// byte for byte, the same metadata kept, the same writes refused.
+struct ExportWay {
+  const char* name;
+  std::vector<std::string> flags;
+};
+inline const ExportWay kExportWays[] = {{"export", {}}, {"export --replace", {"--replace"}}};
+
+inline std::vector<std::string> ExportArguments(const ExportWay& way, const fs::path& file) {
+  std::vector<std::string> arguments = {"export"};
+  arguments.insert(arguments.end(), way.flags.begin(), way.flags.end());
+  arguments.push_back(file.string());
+  return arguments;
+}
+
 inline const char kNotFoundLine[] = "The mavrelon module configuration was not found.\n";
 
 }  // namespace tools_test
