@@ -57,7 +57,7 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
   // The module gives 0 both for a saved file and for settings that the host
   // could not give; only the second leaves the file alone, so ask first.
   if (!ReadSettings()) {
-    Error("cannot read the settings store " + StoreLocation() + "; nothing was exported");
+    Error(CannotReadStore(StoreLocation()) + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
   CallResult call = module->ExportToXml(ToWide(file));

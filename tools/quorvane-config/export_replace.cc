@@ -106,7 +106,7 @@ int ExportInto(const ConfigModule& module, const fs::path& work, const std::stri
     return kNotLoadedOrSaved;
   if (JsonOutput()) JsonReport()["removed_sections"] = removed;
   if (!ReadSettings()) {
-    Error("cannot read the settings store " + StoreLocation() + "; nothing was exported");
+    Error(CannotReadStore(StoreLocation()) + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
   CallResult call = module.ExportToXml(ToWide(work.u8string()));

@@ -49,7 +49,7 @@ int PrintStoredSettings() {
   std::optional<Settings> settings = ReadSettings();
   std::optional<std::vector<int>> components = ReadComponents();
   if (!settings || !components) {
-    Error("cannot read the settings store " + StoreLocation());
+    Error(CannotReadStore(StoreLocation()));
     return kNotLoadedOrSaved;
   }
   std::set<std::string> defaulted = DefaultedKeys().value_or(std::set<std::string>());

@@ -18,7 +18,7 @@ int RunShow(bool json) {
   std::optional<Settings> settings = ReadSettings();
   std::optional<std::vector<int>> components = ReadComponents();
   if (!settings || !components) {
-    Error("cannot read the settings store " + StoreLocation());
+    Error(CannotReadStore(StoreLocation()));
     return kNotLoadedOrSaved;
   }
   nlohmann::json out = {

@@ -108,6 +108,12 @@ StoreTransaction::Outcome StoreTransaction::ReplaceFrom(const std::string& path,
 
 unsigned long StoreWriteFailures() { return tarnexa_store_write_failures(); }
 
+std::string CannotReadStore(const std::string& store) {
+  std::string why = LastStoreError();
+  return "cannot read the settings store " + store +
+         (why == "unknown error" ? std::string() : ": " + EscapeControls(why));
+}
+
 namespace {
 
 // Both location functions: ask for the size, then fill a buffer of that size.

@@ -74,6 +74,11 @@ class StoreTransaction {
 // process; a rise across an import means the import was not stored whole.
 unsigned long StoreWriteFailures();
 
+// "cannot read the settings store STORE: why", with why as the host library
+// gives it for its last failed read (for a store that does not parse, the
+// parser's line and column).
+std::string CannotReadStore(const std::string& store);
+
 // Where the host library keeps the store, and the log of an identity, right
 // now. Empty when it cannot tell.
 std::string StoreLocation();
