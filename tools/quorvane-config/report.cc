@@ -34,7 +34,7 @@ void Error(const std::string& message) {
 
 void Note(const std::string& message) {
   FlushOutput();
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "quorvane-config: %s\n", message.c_str());
 }
 
 std::unique_ptr<ConfigModule> LoadModule(const ModuleChoice& choice) {
