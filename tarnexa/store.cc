@@ -47,18 +47,19 @@ bool Update(const std::function<bool(Json&)>& edit) {
   return transaction->Replace(document, &error) || Failed(error);
 }
 
-// The parser's own account, "line L, column C: syntax error ...", without the
-// text it last read (any bytes of the file, of any length).
+// The parser's own account, "at line L, column C: syntax error ...": the line
+// and the byte it stopped at, both from 1. The text it last read is left out
+// (any bytes of the file, of any length).
 std::string SyntaxProblem(const Json::parse_error& error) {
   std::string what = error.what();
-  const std::string::size_type at = what.find("parse error");
+  const std::string::size_type at = what.find("at line ");
   if (at != std::string::npos) what.erase(0, at);
   const std::string::size_type last_read = what.find("; last read:");
   if (last_read != std::string::npos) {
     const std::string::size_type expected = what.find("; expected", last_read);
     what.erase(last_read, expected == std::string::npos ? std::string::npos : expected - last_read);
   }
-  return "not valid JSON: " + what;
+  return "not valid JSON " + what;
 }
 
 }  // namespace
