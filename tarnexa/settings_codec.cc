@@ -103,8 +103,7 @@ void ApplyChange(const SettingsChange& change, Json* document) {
   if (change.components) EncodeComponents(*change.components, document);
 }
 
-bool DecodeComponents(const Json& document, std::vector<int>* components,
-                      std::string* problem) {
+bool DecodeComponents(const Json& document, std::vector<int>* components, std::string* problem) {
   const std::string not_a_list =
       std::string(kComponentsKey) + " is not a list of whole numbers that fit an int";
   components->clear();

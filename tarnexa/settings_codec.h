@@ -37,8 +37,7 @@ constexpr int kDefaultInstalledComponent = 8;
 // False when a field has the wrong type: not an unsigned 32-bit integer, a
 // path that is neither a string nor null or that holds a zero character.
 // *problem, when given, then names the field and what is wrong with it.
-bool DecodeSettings(const Json& document, StoredSettings* settings,
-                    std::string* problem = nullptr);
+bool DecodeSettings(const Json& document, StoredSettings* settings, std::string* problem = nullptr);
 // Overwrites our four fields and nothing else. document must be an object.
 void EncodeSettings(const StoredSettings& settings, Json* document);
 

@@ -123,7 +123,8 @@ TEST_F(MessagePrefixTest, AnUnknownOptionAloneIsNamed) {
   for (const char* option : {"-v", "--verbose", "-x"}) {
     ToolRun run = Run({option});
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr(std::string("quorvane-config: unknown option '") + option + "'"));
+    EXPECT_THAT(run.err,
+                HasSubstr(std::string("quorvane-config: unknown option '") + option + "'"));
     EXPECT_THAT(run.err, Not(HasSubstr("subcommand is required")));
   }
   ToolRun before = Run({"--json", "show"});
@@ -220,13 +221,13 @@ TEST_P(BrokenStoreTest, SaysWhyAndWhere) {
   const fs::path good = Example("quorvane_configuration.xml");
   const std::string says =
       "quorvane-config: cannot read the settings store " + store().string() + ": " + row.why;
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"show"},
-           {"get", "enabled"},
-           {"set", "enabled=0"},
-           {"export", host.string()},
-           {"import", good.string()},
-           {"import", "--dry-run", good.string()}}) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"show"},
+                                             {"get", "enabled"},
+                                             {"set", "enabled=0"},
+                                             {"export", host.string()},
+                                             {"import", good.string()},
+                                             {"import", "--dry-run", good.string()}}) {
     ToolRun run = Run(arguments);
     EXPECT_EQ(run.status, 2) << arguments[0];
     EXPECT_THAT(run.err, HasSubstr(says)) << arguments[0];

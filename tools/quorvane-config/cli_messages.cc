@@ -117,9 +117,12 @@ std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
       std::string near = NearestWord(name, OptionNames(chosen));
       if (near == name) {
         // An option of the subcommand, typed before it.
-        out += kMessagePrefix + ("option '" + name + "' goes after the command: '" +
-                          app->get_name() + " " + chosen->get_name() + " " + name + "'") +
-               "\n";
+        out += kMessagePrefix;
+        out += "option '" + name + "' goes after the command: '";
+        out += app->get_name();
+        out += " ";
+        out += chosen->get_name();
+        out += " " + name + "'\n";
       } else {
         out += kMessagePrefix + ("unknown option '" + word + "'") +
                (near.empty() ? std::string() : "; did you mean '" + near + "'?") + "\n";

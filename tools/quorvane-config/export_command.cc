@@ -45,13 +45,15 @@ std::string WhereTheSectionWent(const std::string& file) {
   std::string where = "as the last child of the root element <" + root->ValueStr() + ">";
   // Whether an import applies it is the module's rules' to say: the root's
   // name is one of them.
+  bool applied = true;
   for (const Finding& finding : CheckConfigFile(file, ContextFromStore()).findings) {
-    if (finding.kind == "section_misplaced" && finding.line == new_line) {
-      return where +
-             ", where an import does not apply it: the module reads sections only directly "
-             "under <quorvane_configuration> (check " +
-             file + " shows what an import reads)";
-    }
+    if (finding.kind == "section_misplaced" && finding.line == new_line) applied = false;
+  }
+  if (!applied) {
+    return where +
+           ", where an import does not apply it: the module reads sections only directly "
+           "under <quorvane_configuration> (check " +
+           file + " shows what an import reads)";
   }
   if (sections > 1) {
     where += "; the file now holds " + std::to_string(sections) +

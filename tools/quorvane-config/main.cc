@@ -201,7 +201,6 @@ int Run(int argc, char** argv) {
   // Asked for before the parse, so that a run that fails to parse answers
   // in JSON too.
   if (AsksForJson(utf8)) StartJsonOutput(NamedSubcommand(app, utf8));
-  return FinishJsonOutput([&]() -> int {
   if (std::optional<std::string> unknown = UnknownSubcommand(app, utf8)) {
     Error(*unknown);
     Error(UsageHint());
@@ -259,7 +258,7 @@ int Run(int argc, char** argv) {
     if (!args.file.empty()) JsonReport()["file"] = args.file;
   }
   if (*show) return RunShow(args.json);
-  {
+  return FinishJsonOutput([&]() -> int {
     if (*check) return RunCheck(args.file);
     if (*get) return RunGet(args.key);
     if (*undo) return RunUndo(args.dry_run);
@@ -278,7 +277,6 @@ int Run(int argc, char** argv) {
     if (*temp_import) return RunTempImport(args.module, input->path());
     return args.dry_run ? RunDryRun(args.module, input->path())
                         : RunImport(args.module, input->path(), args.show);
-  }
   }());
 }
 
@@ -291,7 +289,9 @@ int main(int argc, char** argv) {
     status = quorvane_config::Run(argc, argv);
   } catch (const std::exception& error) {
     quorvane_config::Error(error.what());
-    status = quorvane_config::FinishJsonOutput(status);
   }
+  // The object of a run that ended before its command ran, or in an
+  // exception; a no-op when the command printed it.
+  status = quorvane_config::FinishJsonOutput(status);
   return quorvane_config::FinishStandardOutput(status);
 }
