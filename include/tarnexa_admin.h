@@ -94,8 +94,12 @@ TARNEXA_API size_t tarnexa_backup_location(wchar_t *buffer, size_t size);
 /* Releases the lock. Accepts null. */
 TARNEXA_API void tarnexa_end_store_transaction(tarnexa_store_transaction *transaction);
 
-/* Why the last transaction call on this thread that failed did; the same
-   count-and-copy contract as tarnexa_store_location (1 for no reason). */
+/* Why the last call on this thread that failed did: a transaction call, or a
+   read or write of the store (cfg_get_wan_acceleration_settings,
+   tarnexa_get_installed_components, tarnexa_change_settings, ...): for a store
+   that does not parse, the parser's line and column; for a field of the wrong
+   type, its name. The same count-and-copy contract as tarnexa_store_location
+   (1 for no reason). */
 TARNEXA_API size_t tarnexa_last_store_error(wchar_t *buffer, size_t size);
 
 /* How many writes of the store by this library in this process were refused

@@ -17,11 +17,9 @@ struct tarnexa_store_transaction {
 
 namespace {
 
-thread_local std::wstring last_store_error;
-
 // Notes why a transaction call failed; gives its result back.
 int Failed(std::wstring why) {
-  last_store_error = std::move(why);
+  tarnexa::NoteStoreProblem(std::move(why));
   return 0;
 }
 
@@ -229,7 +227,7 @@ void tarnexa_end_store_transaction(tarnexa_store_transaction* transaction) { del
 
 size_t tarnexa_last_store_error(wchar_t* buffer, size_t size) {
   try {
-    return CopyOut(last_store_error, buffer, size);
+    return CopyOut(tarnexa::LastStoreProblem(), buffer, size);
   } catch (...) {
     return 0;
   }

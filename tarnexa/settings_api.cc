@@ -22,8 +22,10 @@ int cfg_get_wan_acceleration_settings(wan_acceleration_settings* settings) {
     std::wstring path;
     if (stored.database_path)
       path = *stored.database_path;
-    else if (!tarnexa::DefaultDatabasePath(&path))
+    else if (!tarnexa::DefaultDatabasePath(&path)) {
+      tarnexa::NoteStoreProblem(L"the host's default database path cannot be told");
       return 0;
+    }
     wchar_t* copy = new wchar_t[path.size() + 1];
     std::wmemcpy(copy, path.c_str(), path.size() + 1);
     settings->enabled = stored.enabled;

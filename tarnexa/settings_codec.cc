@@ -15,43 +15,63 @@ constexpr const char* kPathKey = "database_path";
 constexpr const char* kProtocolsKey = "protocols";
 constexpr const char* kCacheSizeKey = "max_disk_cache_size_mb";
 
+// Gives false, and says why in *problem when it is given.
+bool Refuse(std::string* problem, std::string why) {
+  if (problem != nullptr) *problem = std::move(why);
+  return false;
+}
+
+// A value as a message names it: numbers and literals as written, text and
+// containers by their type only, which keeps the message short.
+std::string Described(const Json& value) {
+  if (value.is_primitive() && !value.is_string()) return value.dump();
+  const std::string type = value.type_name();
+  return (type == "object" || type == "array" ? "an " : "a ") + type;
+}
+
 // Leaves *value as it is when key is absent.
-bool DecodeUint32(const Json& section, const char* key, std::uint32_t* value) {
+bool DecodeUint32(const Json& section, const char* key, std::uint32_t* value,
+                  std::string* problem) {
   const auto it = section.find(key);
   if (it == section.end()) return true;
   // The parser gives non-negative integers the unsigned type; negative
   // numbers and fractions are refused here.
-  if (!it->is_number_unsigned()) return false;
-  const auto number = it->get<Json::number_unsigned_t>();
-  if (number > std::numeric_limits<std::uint32_t>::max()) return false;
-  *value = static_cast<std::uint32_t>(number);
+  if (!it->is_number_unsigned() ||
+      it->get<Json::number_unsigned_t>() > std::numeric_limits<std::uint32_t>::max())
+    return Refuse(problem, std::string(kSettingsKey) + "." + key + " is " + Described(*it) +
+                               ", not a whole number from 0 to 4294967295");
+  *value = static_cast<std::uint32_t>(it->get<Json::number_unsigned_t>());
   return true;
 }
 
-bool DecodePath(const Json& section, std::optional<std::wstring>* path) {
+bool DecodePath(const Json& section, std::optional<std::wstring>* path, std::string* problem) {
   const auto it = section.find(kPathKey);
   if (it == section.end() || it->is_null()) {
     path->reset();
     return true;
   }
-  if (!it->is_string()) return false;
+  const std::string where = std::string(kSettingsKey) + "." + kPathKey;
+  if (!it->is_string())
+    return Refuse(problem, where + " is " + Described(*it) + ", not text or null");
   std::wstring wide;
-  if (!FromUtf8(it->get_ref<const Json::string_t&>(), &wide)) return false;
+  if (!FromUtf8(it->get_ref<const Json::string_t&>(), &wide))
+    return Refuse(problem, where + " holds a zero character, which a path cannot");
   *path = std::move(wide);
   return true;
 }
 
 }  // namespace
 
-bool DecodeSettings(const Json& document, StoredSettings* settings) {
+bool DecodeSettings(const Json& document, StoredSettings* settings, std::string* problem) {
   *settings = StoredSettings{};
   const auto it = document.find(kSettingsKey);
   if (it == document.end()) return true;
-  if (!it->is_object()) return false;
-  return DecodeUint32(*it, kEnabledKey, &settings->enabled) &&
-         DecodePath(*it, &settings->database_path) &&
-         DecodeUint32(*it, kProtocolsKey, &settings->protocols) &&
-         DecodeUint32(*it, kCacheSizeKey, &settings->max_disk_cache_size_mb);
+  if (!it->is_object())
+    return Refuse(problem, std::string(kSettingsKey) + " is " + Described(*it) + ", not an object");
+  return DecodeUint32(*it, kEnabledKey, &settings->enabled, problem) &&
+         DecodePath(*it, &settings->database_path, problem) &&
+         DecodeUint32(*it, kProtocolsKey, &settings->protocols, problem) &&
+         DecodeUint32(*it, kCacheSizeKey, &settings->max_disk_cache_size_mb, problem);
 }
 
 void EncodeSettings(const StoredSettings& settings, Json* document) {
@@ -83,25 +103,29 @@ void ApplyChange(const SettingsChange& change, Json* document) {
   if (change.components) EncodeComponents(*change.components, document);
 }
 
-bool DecodeComponents(const Json& document, std::vector<int>* components) {
+bool DecodeComponents(const Json& document, std::vector<int>* components, std::string* problem) {
+  const std::string not_a_list =
+      std::string(kComponentsKey) + " is not a list of whole numbers that fit an int";
   components->clear();
   const auto it = document.find(kComponentsKey);
   if (it == document.end()) {
     components->push_back(kDefaultInstalledComponent);
     return true;
   }
-  if (!it->is_array()) return false;
+  if (!it->is_array()) return Refuse(problem, not_a_list + ": " + Described(*it));
   for (const Json& entry : *it) {
     if (entry.is_number_unsigned()) {
       const auto number = entry.get<Json::number_unsigned_t>();
-      if (number > static_cast<Json::number_unsigned_t>(INT_MAX)) return false;
+      if (number > static_cast<Json::number_unsigned_t>(INT_MAX))
+        return Refuse(problem, not_a_list + ": " + Described(entry));
       components->push_back(static_cast<int>(number));
     } else if (entry.is_number_integer()) {
       const auto number = entry.get<Json::number_integer_t>();
-      if (number < INT_MIN) return false;  // non-negative ones are unsigned
+      // non-negative ones are unsigned
+      if (number < INT_MIN) return Refuse(problem, not_a_list + ": " + Described(entry));
       components->push_back(static_cast<int>(number));
     } else {
-      return false;
+      return Refuse(problem, not_a_list + ": " + Described(entry));
     }
   }
   return true;
@@ -113,11 +137,13 @@ void EncodeComponents(const std::vector<int>& components, Json* document) {
   (*document)[kComponentsKey] = std::move(list);
 }
 
-bool IsWellFormedStore(const Json& document) {
+bool IsWellFormedStore(const Json& document, std::string* problem) {
   StoredSettings settings;
   std::vector<int> components;
-  return document.is_object() && DecodeSettings(document, &settings) &&
-         DecodeComponents(document, &components);
+  if (!document.is_object())
+    return Refuse(problem, "the document is " + Described(document) + ", not an object");
+  return DecodeSettings(document, &settings, problem) &&
+         DecodeComponents(document, &components, problem);
 }
 
 bool WithinNestingLimit(const std::string& text) {

@@ -36,7 +36,8 @@ constexpr int kDefaultInstalledComponent = 8;
 
 // False when a field has the wrong type: not an unsigned 32-bit integer, a
 // path that is neither a string nor null or that holds a zero character.
-bool DecodeSettings(const Json& document, StoredSettings* settings);
+// *problem, when given, then names the field and what is wrong with it.
+bool DecodeSettings(const Json& document, StoredSettings* settings, std::string* problem = nullptr);
 // Overwrites our four fields and nothing else. document must be an object.
 void EncodeSettings(const StoredSettings& settings, Json* document);
 
@@ -53,11 +54,13 @@ struct SettingsChange {
 void ApplyChange(const SettingsChange& change, Json* document);
 
 // False when the list is not an array of integers that fit an int.
-bool DecodeComponents(const Json& document, std::vector<int>* components);
+bool DecodeComponents(const Json& document, std::vector<int>* components,
+                      std::string* problem = nullptr);
 void EncodeComponents(const std::vector<int>& components, Json* document);
 
-// An object whose keys of ours all decode.
-bool IsWellFormedStore(const Json& document);
+// An object whose keys of ours all decode; else *problem, when given, says
+// which one does not and why.
+bool IsWellFormedStore(const Json& document, std::string* problem = nullptr);
 
 // How deep the store's arrays and objects may nest. The JSON library parses,
 // copies and destroys a document recursively, so a deeper store could exhaust

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tarnexa/locations.h"
+#include "tarnexa/wide_text.h"
 
 namespace tarnexa {
 namespace {
@@ -11,36 +12,83 @@ namespace {
 std::atomic<unsigned long> write_failures{0};
 std::atomic<unsigned long> log_write_failures{0};
 
+thread_local std::wstring last_problem;
+
+// Gives false after noting why.
+bool Failed(std::wstring why) {
+  NoteStoreProblem(std::move(why));
+  return false;
+}
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide;
+  return FromUtf8(text, &wide) ? wide : std::wstring(text.begin(), text.end());
+}
+
 bool ReadDocument(const std::wstring& path, Json* document) {
   std::string content;
   switch (platform::ReadWholeFile(path, &content)) {
     case platform::ReadResult::kMissing: *document = Json::object(); return true;
-    case platform::ReadResult::kFailed: return false;
+    case platform::ReadResult::kFailed:
+      return Failed(L"cannot read " + path + L" (" + platform::LastFileErrorText() + L")");
     case platform::ReadResult::kRead: break;
   }
-  return ParseStore(content, document);
+  std::string problem;
+  if (!ParseStore(content, document, &problem)) return Failed(Wide(problem));
+  return true;
 }
 
 bool Update(const std::function<bool(Json&)>& edit) {
   std::wstring error;
   const auto transaction = StoreTransaction::Begin(&error);
-  if (!transaction) return false;
+  if (!transaction) return Failed(error);
   Json document;
-  return ReadDocument(transaction->path(), &document) && edit(document) &&
-         transaction->Replace(document, &error);
+  if (!ReadDocument(transaction->path(), &document)) return false;
+  if (!edit(document)) return Failed(L"the change was refused");
+  return transaction->Replace(document, &error) || Failed(error);
+}
+
+// The parser's own account, "at line L, column C: syntax error ...": the line
+// and the byte it stopped at, both from 1. The text it last read is left out
+// (any bytes of the file, of any length).
+std::string SyntaxProblem(const Json::parse_error& error) {
+  std::string what = error.what();
+  const std::string::size_type at = what.find("at line ");
+  if (at != std::string::npos) what.erase(0, at);
+  const std::string::size_type last_read = what.find("; last read:");
+  if (last_read != std::string::npos) {
+    const std::string::size_type expected = what.find("; expected", last_read);
+    what.erase(last_read, expected == std::string::npos ? std::string::npos : expected - last_read);
+  }
+  return "not valid JSON " + what;
 }
 
 }  // namespace
 
-bool ParseStore(const std::string& text, Json* document) {
-  if (!WithinNestingLimit(text)) return false;
-  *document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  return !document->is_discarded() && IsWellFormedStore(*document);
+void NoteStoreProblem(std::wstring why) { last_problem = std::move(why); }
+
+const std::wstring& LastStoreProblem() { return last_problem; }
+
+bool ParseStore(const std::string& text, Json* document, std::string* problem) {
+  std::string why;
+  if (!WithinNestingLimit(text)) {
+    why = "nested deeper than " + std::to_string(kMaxStoreNesting) + " levels";
+  } else {
+    try {
+      *document = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+      why = SyntaxProblem(error);
+    }
+    if (why.empty() && IsWellFormedStore(*document, &why)) return true;
+  }
+  if (problem != nullptr) *problem = why;
+  return false;
 }
 
 bool ReadStore(Json* document) {
   std::wstring path;
-  return StorePath(&path) && ReadDocument(path, document);
+  if (!StorePath(&path)) return Failed(L"the store's location cannot be told");
+  return ReadDocument(path, document);
 }
 
 std::unique_ptr<StoreTransaction> StoreTransaction::Begin(std::wstring* error) {
@@ -70,8 +118,9 @@ platform::ReadResult StoreTransaction::Read(std::string* content) const {
 
 bool StoreTransaction::Replace(const std::string& content, std::wstring* error) {
   Json document;
-  if (!ParseStore(content, &document)) {
-    *error = L"the new content is not a store that could be read back";
+  std::string problem;
+  if (!ParseStore(content, &document, &problem)) {
+    *error = L"the new content is not a store that could be read back: " + Wide(problem);
     return false;
   }
   return Write(content, error);

@@ -19,11 +19,19 @@ namespace tarnexa {
 
 // The store's document as the file holds it now; a missing file is an empty
 // object. False when the store cannot be located or read, nests deeper than
-// kMaxStoreNesting, does not parse, or is not well formed (settings_codec.h).
+// kMaxStoreNesting, does not parse, or is not well formed (settings_codec.h);
+// LastStoreProblem then says which, and where.
 bool ReadStore(Json* document);
 
-// The document that text holds, checked as ReadStore checks the file.
-bool ParseStore(const std::string& text, Json* document);
+// The document that text holds, checked as ReadStore checks the file; else
+// *problem, when given, says why: the parser's line and column, the nesting,
+// or the field of the wrong type.
+bool ParseStore(const std::string& text, Json* document, std::string* problem = nullptr);
+
+// Why the last read or write of the store on this thread failed (kept until
+// the next failure; the admin API's last store error).
+void NoteStoreProblem(std::wstring why);
+const std::wstring& LastStoreProblem();
 
 // The store's lock, taken where the environment says the store is when the
 // transaction begins, and held for the life of the object; every read and

@@ -58,13 +58,21 @@ TEST_F(ShowTest, TextEscapesControlCharactersOfStoredText) {
 
 TEST_F(ShowTest, UnreadableStoreExitsWith2) {
   WriteBytes(store(), "{ not json");
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"show"}, {"show", "--json"}}) {
-    ToolRun run = Run(arguments);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, HasSubstr("cannot read the settings store " + store().string()));
-  }
+  const std::string message = "cannot read the settings store " + store().string();
+  ToolRun run = Run({"show"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, HasSubstr(message));
+  // With --json the failure is an object like any other run's.
+  run = Run({"show", "--json"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr(message));
+  nlohmann::json object = Json(run);
+  EXPECT_EQ(object["status"], 2);
+  EXPECT_EQ(object["ok"], false);
+  ASSERT_EQ(object["errors"].size(), 1u) << run.out;
+  EXPECT_THAT(object["errors"][0].get<std::string>(), HasSubstr(message));
+  EXPECT_FALSE(object.contains("enabled"));
 }
 
 struct Accepted {

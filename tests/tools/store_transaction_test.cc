@@ -62,8 +62,9 @@ TEST_P(UnreadableStoreTest, ImportExitsWith2AndLeavesItAlone) {
   const fs::path file = ConfigFile("full.xml", FullConfiguration("<enabled>0</enabled>"));
   ToolRun run = Run({"import", file.string()});
   EXPECT_EQ(run.status, 2);
-  EXPECT_THAT(run.err, HasSubstr("cannot read the settings store " + store().string() +
-                                 "; nothing was imported, it is unchanged"));
+  // The message says why the store cannot be read before what became of it.
+  EXPECT_THAT(run.err, HasSubstr("cannot read the settings store " + store().string() + ": "));
+  EXPECT_THAT(run.err, HasSubstr("; nothing was imported, it is unchanged"));
   EXPECT_THAT(run.err, Not(HasSubstr("imported the")));
   EXPECT_EQ(ReadBytes(store()), GetParam());
 }

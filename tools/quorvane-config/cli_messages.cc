@@ -9,9 +9,10 @@
 
 namespace quorvane_config {
 
+const char kMessagePrefix[] = "quorvane-config: ";
+
 namespace {
 
-const char kPrefix[] = "quorvane-config: ";
 const char kUsageHint[] = "run 'quorvane-config --help' for the commands, or 'COMMAND --help'";
 
 std::vector<CLI::App*> Subcommands(const CLI::App& app) {
@@ -43,48 +44,95 @@ std::vector<std::string> OptionNames(const CLI::App* app) {
 
 }  // namespace
 
-std::optional<std::string> UnknownSubcommand(const CLI::App& app,
-                                             const std::vector<std::string>& arguments) {
-  const std::vector<std::string> names = SubcommandNames(app);
+namespace {
+
+// The index of the first word that stands where a subcommand goes, or 0.
+std::size_t CommandWord(const std::vector<std::string>& arguments) {
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
-    if (word == "--") return std::nullopt;
+    if (word == "--") return 0;
     if (word == "--module" || word == "--store" || word == "--log") {
       ++i;  // its value
       continue;
     }
     if (!word.empty() && word[0] == '-') continue;
-    for (const std::string& name : names) {
-      if (name == word) return std::nullopt;
-    }
-    return UnknownCommandMessage(app, word) + "\n" + kPrefix + kUsageHint;
+    return i;
   }
-  return std::nullopt;
+  return 0;
 }
+
+bool IsSubcommand(const CLI::App& app, const std::string& word) {
+  for (const std::string& name : SubcommandNames(app)) {
+    if (name == word) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AsksForJson(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (word == "--") return false;
+    if (word == "--json") return true;
+    if (word == "--module" || word == "--store" || word == "--log") ++i;  // its value
+  }
+  return false;
+}
+
+std::optional<std::string> NamedSubcommand(const CLI::App& app,
+                                           const std::vector<std::string>& arguments) {
+  std::size_t at = CommandWord(arguments);
+  if (at == 0 || !IsSubcommand(app, arguments[at])) return std::nullopt;
+  return arguments[at];
+}
+
+std::optional<std::string> UnknownSubcommand(const CLI::App& app,
+                                             const std::vector<std::string>& arguments) {
+  std::size_t at = CommandWord(arguments);
+  if (at == 0 || IsSubcommand(app, arguments[at])) return std::nullopt;
+  return UnknownCommandMessage(app, arguments[at]);
+}
+
+const char* UsageHint() { return kUsageHint; }
 
 std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
   std::string what = error.what();
   std::string out;
+  // Words that nothing took are the first thing wrong: without them, "-v"
+  // alone would be reported as a missing subcommand.
+  std::vector<std::string> unclaimed = app->remaining(true);
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     // "The following argument(s) was (were) not expected: A B"
     std::istringstream words(what.substr(what.find(':') + 1));
-    std::string word;
-    const CLI::App* chosen = app;
-    std::vector<CLI::App*> selected = const_cast<CLI::App*>(app)->get_subcommands();
-    if (!selected.empty()) chosen = selected.front();
-    while (words >> word) {
-      if (word.rfind('-', 0) == 0) {
-        std::string name = word.substr(0, word.find('='));
-        std::string near = NearestWord(name, OptionNames(chosen));
-        out += kPrefix + ("unknown option '" + word + "'") +
-               (near.empty() ? std::string() : "; did you mean '" + near + "'?") + "\n";
+    unclaimed.clear();
+    for (std::string word; words >> word;) unclaimed.push_back(word);
+  }
+  const CLI::App* chosen = app;
+  std::vector<CLI::App*> selected = const_cast<CLI::App*>(app)->get_subcommands();
+  if (!selected.empty()) chosen = selected.front();
+  for (const std::string& word : unclaimed) {
+    if (word.rfind('-', 0) == 0) {
+      std::string name = word.substr(0, word.find('='));
+      std::string near = NearestWord(name, OptionNames(chosen));
+      if (near == name) {
+        // An option of the subcommand, typed before it.
+        out += kMessagePrefix;
+        out += "option '" + name + "' goes after the command: '";
+        out += app->get_name();
+        out += " ";
+        out += chosen->get_name();
+        out += " " + name + "'\n";
       } else {
-        out += kPrefix + ("unexpected argument '" + word + "'") + "\n";
+        out += kMessagePrefix + ("unknown option '" + word + "'") +
+               (near.empty() ? std::string() : "; did you mean '" + near + "'?") + "\n";
       }
+    } else {
+      out += kMessagePrefix + ("unexpected argument '" + word + "'") + "\n";
     }
   }
-  if (out.empty()) out = kPrefix + what + "\n";
-  return out + kPrefix + kUsageHint + "\n";
+  if (out.empty()) out = kMessagePrefix + what + "\n";
+  return out + kMessagePrefix + kUsageHint + "\n";
 }
 
 int PrintHelp(CLI::App& app, const std::string& topic) {

@@ -16,6 +16,18 @@ namespace quorvane_config {
 std::optional<std::string> UnknownSubcommand(const CLI::App& app,
                                              const std::vector<std::string>& arguments);
 
+// "run 'quorvane-config --help' ...", the line that follows a usage error.
+const char* UsageHint();
+
+// What every message of the tool begins with.
+extern const char kMessagePrefix[];
+
+// Whether arguments (argv[0] first) ask for --json, and the subcommand they
+// name, as far as can be told before the parse.
+bool AsksForJson(const std::vector<std::string>& arguments);
+std::optional<std::string> NamedSubcommand(const CLI::App& app,
+                                           const std::vector<std::string>& arguments);
+
 // For CLI::App::failure_message.
 std::string FailureMessage(const CLI::App* app, const CLI::Error& error);
 

@@ -66,7 +66,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
     }
     before = ReadSettings();
     if (!before) {
-      Error("cannot read the settings store " + real_store);
+      Error(CannotReadStore(real_store));
       return kNotLoadedOrSaved;
     }
     LogTail tail(scratch_log.u8string());

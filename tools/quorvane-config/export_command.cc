@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "file_bytes.h"
+#include "findings.h"
 #include "json_output.h"
 #include "report.h"
 #include "store.h"
@@ -35,11 +36,25 @@ std::string WhereTheSectionWent(const std::string& file) {
            "an import does not apply a section there";
   }
   int sections = 0;
+  int new_line = 0;
   for (TiXmlElement* e = root->FirstChildElement(kSection); e != nullptr;
        e = e->NextSiblingElement(kSection)) {
     ++sections;
+    new_line = e->Row();
   }
   std::string where = "as the last child of the root element <" + root->ValueStr() + ">";
+  // Whether an import applies it is the module's rules' to say: the root's
+  // name is one of them.
+  bool applied = true;
+  for (const Finding& finding : CheckConfigFile(file, ContextFromStore()).findings) {
+    if (finding.kind == "section_misplaced" && finding.line == new_line) applied = false;
+  }
+  if (!applied) {
+    return where +
+           ", where an import does not apply it: the module reads sections only directly "
+           "under <quorvane_configuration> (check " +
+           file + " shows what an import reads)";
+  }
   if (sections > 1) {
     where += "; the file now holds " + std::to_string(sections) +
              " wan_optimization sections, which an import applies in order (export --replace "
@@ -57,7 +72,7 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
   // The module gives 0 both for a saved file and for settings that the host
   // could not give; only the second leaves the file alone, so ask first.
   if (!ReadSettings()) {
-    Error("cannot read the settings store " + StoreLocation() + "; nothing was exported");
+    Error(CannotReadStore(StoreLocation()) + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
   CallResult call = module->ExportToXml(WidePath(file));

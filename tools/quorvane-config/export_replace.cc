@@ -92,7 +92,7 @@ int ExportOver(const ConfigModule& module, const TiXmlDocument* tree, const std:
     return kNotLoadedOrSaved;
   }
   if (!ReadSettings()) {
-    Error("cannot read the settings store " + StoreLocation() + "; nothing was exported");
+    Error(CannotReadStore(StoreLocation()) + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
   CallResult call = module.ExportToXml(WidePath(work));

@@ -36,7 +36,7 @@ int RunGet(const std::string& key) {
   }
   std::optional<StoredState> state = ReadStoredState();
   if (!state) {
-    Error("cannot read the settings store " + StoreLocation());
+    Error(CannotReadStore(StoreLocation()));
     return kNotLoadedOrSaved;
   }
   // A key that the store does not hold prints nothing, as git config does

@@ -71,7 +71,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     }
     // The module cannot tell the host that it could not read the store.
     if (!temporary && !ReadSettings()) {
-      Error("cannot read the settings store " + store + "; nothing was imported, it is unchanged");
+      Error(CannotReadStore(store) + "; nothing was imported, it is unchanged");
       return kNotLoadedOrSaved;
     }
     const unsigned long failures_before = StoreWriteFailures();

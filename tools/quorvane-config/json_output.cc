@@ -10,6 +10,7 @@ namespace quorvane_config {
 namespace {
 
 bool json_output = false;
+bool json_printed = false;
 
 nlohmann::json& Report() {
   static nlohmann::json report = nlohmann::json::object();
@@ -20,9 +21,10 @@ nlohmann::json& Report() {
 
 bool JsonOutput() { return json_output; }
 
-void StartJsonOutput(const std::string& command) {
+void StartJsonOutput(const std::optional<std::string>& command) {
   json_output = true;
-  Report() = {{"command", command}, {"errors", nlohmann::json::array()}};
+  Report() = {{"command", command ? nlohmann::json(*command) : nlohmann::json()},
+              {"errors", nlohmann::json::array()}};
 }
 
 nlohmann::json& JsonReport() { return Report(); }
@@ -32,7 +34,8 @@ void AddJsonError(const std::string& message) {
 }
 
 int FinishJsonOutput(int status) {
-  if (!json_output) return status;
+  if (!json_output || json_printed) return status;
+  json_printed = true;
   Report()["status"] = status;
   Report()["ok"] = status == 0;
   // Text that is not UTF-8 (a path in another encoding) is replaced rather

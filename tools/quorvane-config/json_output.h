@@ -4,6 +4,7 @@
 #ifndef QUORVANE_CONFIG_JSON_OUTPUT_H_
 #define QUORVANE_CONFIG_JSON_OUTPUT_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,9 @@
 namespace quorvane_config {
 
 // Whether this run answers in JSON; then data that would go to standard
-// output for people is left out.
+// output for people is left out. command: null when the arguments name none.
 bool JsonOutput();
-void StartJsonOutput(const std::string& command);
+void StartJsonOutput(const std::optional<std::string>& command);
 
 // The object of this run; fields are filled in by the subcommand.
 nlohmann::json& JsonReport();
@@ -25,8 +26,9 @@ nlohmann::json& JsonReport();
 // Adds a message of Error() to the object's errors.
 void AddJsonError(const std::string& message);
 
-// Prints the object with "status" and "ok" and gives the exit status: the
-// one given, or 2 when standard output could not take the object.
+// Prints the object with "status" and "ok" (once a run: later calls only
+// give status back) and gives the exit status: the one given, or 2 when
+// standard output could not take the object.
 int FinishJsonOutput(int status);
 
 nlohmann::json SettingsJson(const Settings& settings);

@@ -1,7 +1,10 @@
 // quorvane-config: a command-line host for the WAN-optimization module. It
 // loads the module as the endpoint client does and calls its entry points;
 // it reads and edits the settings store through the host library directly.
+#include <cstring>
 #include <exception>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,9 @@ struct Arguments {
 };
 
 const char kJsonHelp[] =
-    "Print one JSON object on standard output instead (fields: see the README)";
+    "Print one JSON object on standard output instead, also when the run fails: command, "
+    "status (the exit status), ok, errors (the messages), and the fields of the command "
+    "(see the README)";
 
 int Run(int argc, char** argv) {
   platform::PrepareConsole();
@@ -155,7 +160,8 @@ int Run(int argc, char** argv) {
                          "Print the stored settings and installed components (protocol flags: "
                          "http 1, cifs 2, mapi 4, ftp 8).");
   show->add_flag("--json", args.json,
-                 "One JSON object: enabled, protocols (a number), "
+                 "One JSON object: command, status, ok and errors, as every command "
+                 "gives, and enabled, protocols (a number), "
                  "protocol_names, max_disk_cache_size_mb, database_path, "
                  "components, store, and defaults: the keys whose values are the "
                  "host's defaults");
@@ -195,8 +201,12 @@ int Run(int argc, char** argv) {
   CLI::App* help = app.add_subcommand("help", "Print the help of quorvane-config or of COMMAND.");
   help->add_option("COMMAND", args.help_topic, "A subcommand");
 
+  // Asked for before the parse, so that a run that fails to parse answers
+  // in JSON too.
+  if (AsksForJson(utf8)) StartJsonOutput(NamedSubcommand(app, utf8));
   if (std::optional<std::string> unknown = UnknownSubcommand(app, utf8)) {
     Error(*unknown);
+    Error(UsageHint());
     return kUsageError;
   }
   app.failure_message(FailureMessage);
@@ -204,7 +214,25 @@ int Run(int argc, char** argv) {
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? kSuccess : kUsageError;
+    std::ostringstream out, err;
+    const int code = app.exit(error, out, err);
+    // Help and version are what --json then carries; a usage error is a
+    // message like any other.
+    if (code == 0 && JsonOutput()) {
+      if (dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr) {
+        std::string version = out.str();
+        while (!version.empty() && version.back() == '\n') version.pop_back();
+        JsonReport()["version"] = version;
+      } else {
+        JsonReport()["help"] = out.str();
+      }
+    } else {
+      std::cout << out.str();
+    }
+    std::istringstream lines(err.str());
+    for (std::string line; std::getline(lines, line);)
+      Error(line.rfind(kMessagePrefix, 0) == 0 ? line.substr(std::strlen(kMessagePrefix)) : line);
+    return code == 0 ? kSuccess : kUsageError;
   }
 
   // The host library reads these on every call, the module's calls included.
@@ -238,15 +266,12 @@ int Run(int argc, char** argv) {
       return kNotLoadedOrSaved;
     }
   }
-  if (*show) return RunShow(args.json);
   CLI::App* chosen = app.get_subcommands().front();
-  if (args.json) {
-    StartJsonOutput(chosen == importing && args.dry_run ? "import --dry-run"
-                    : chosen == undo && args.dry_run    ? "undo --dry-run"
-                    : chosen == set && args.dry_run     ? "set --dry-run"
-                                                        : chosen->get_name());
+  if (JsonOutput()) {
+    JsonReport()["command"] = chosen->get_name() + (args.dry_run ? " --dry-run" : "");
     if (!args.file.empty()) JsonReport()["file"] = args.file;
   }
+  if (*show) return RunShow(args.json);
   return FinishJsonOutput([&]() -> int {
     if (*check) return RunCheck(args.file);
     if (*get) return RunGet(args.key);
@@ -279,5 +304,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     quorvane_config::Error(error.what());
   }
+  // The object of a run that ended before its command ran, or in an
+  // exception; a no-op when the command printed it.
+  status = quorvane_config::FinishJsonOutput(status);
   return quorvane_config::FinishStandardOutput(status);
 }

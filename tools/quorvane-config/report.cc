@@ -34,7 +34,7 @@ void Error(const std::string& message) {
 
 void Note(const std::string& message) {
   FlushOutput();
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "quorvane-config: %s\n", message.c_str());
 }
 
 std::unique_ptr<ConfigModule> LoadModule(const ModuleChoice& choice) {
@@ -49,7 +49,7 @@ int PrintStoredSettings() {
   std::optional<Settings> settings = ReadSettings();
   std::optional<std::vector<int>> components = ReadComponents();
   if (!settings || !components) {
-    Error("cannot read the settings store " + StoreLocation());
+    Error(CannotReadStore(StoreLocation()));
     return kNotLoadedOrSaved;
   }
   std::set<std::string> defaulted = DefaultedKeys().value_or(std::set<std::string>());

@@ -14,7 +14,7 @@ namespace quorvane_config {
 
 // "quorvane-config: message" on standard error.
 void Error(const std::string& message);
-// A plain line on standard error.
+// The same, for a line that is not an error: one that says what was done.
 void Note(const std::string& message);
 
 // Flushes and closes standard output; when anything written to it was lost,

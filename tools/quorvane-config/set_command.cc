@@ -212,7 +212,7 @@ int RunSet(const std::vector<std::string>& assignments, const std::vector<std::s
     return kUsageError;
   }
   if (!before) {
-    Error("cannot read the settings store " + store + unchanged);
+    Error(CannotReadStore(store) + unchanged);
     return kNotLoadedOrSaved;
   }
   if (dry_run || plan.changed.empty()) {
@@ -234,7 +234,7 @@ int RunSet(const std::vector<std::string>& assignments, const std::vector<std::s
     ScopedVariable store_variable("TARNEXA_STORE", scratch_store);
     before = store_variable.ok() ? ReadStoredState() : std::nullopt;
     if (!before) {
-      Error("cannot read the settings store " + store + unchanged);
+      Error(CannotReadStore(store) + unchanged);
       return kNotLoadedOrSaved;
     }
     if (std::optional<std::string> problem = MakePlan(assignments, defaults, *before, &plan)) {

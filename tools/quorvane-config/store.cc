@@ -120,6 +120,12 @@ unsigned long StoreWriteFailures() { return tarnexa_store_write_failures(); }
 
 unsigned long LogWriteFailures() { return tarnexa_log_write_failures(); }
 
+std::string CannotReadStore(const std::string& store) {
+  std::string why = LastStoreError();
+  return "cannot read the settings store " + store +
+         (why == "unknown error" ? std::string() : ": " + EscapeControls(why));
+}
+
 namespace {
 
 // Both location functions: ask for the size, then fill a buffer of that size.

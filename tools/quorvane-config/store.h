@@ -83,6 +83,11 @@ unsigned long StoreWriteFailures();
 // The same for the lines of the host's log.
 unsigned long LogWriteFailures();
 
+// "cannot read the settings store STORE: why", with why as the host library
+// gives it for its last failed read (for a store that does not parse, the
+// parser's line and column).
+std::string CannotReadStore(const std::string& store);
+
 // Where the host library keeps the store, and the log of an identity, right
 // now. Empty when it cannot tell.
 std::string StoreLocation();
