@@ -224,11 +224,22 @@ bool BeginsAnEntity(const char* p) {
   return false;
 }
 
+// The references above U+007F that keep their meaning as the single byte
+// TinyXML keeps where it reads byte by byte: under a declared ISO-8859-1 each
+// byte is the character of its value, under windows-1252 from A0 on.
+struct LowByteRange {
+  unsigned long from = 0x80;
+  unsigned long to = 0x7F;  // none
+};
+
 // Where TinyXML would decode a character reference as another character than
 // it names, or drop an '&', in the part of the text that it reads as UTF-8
-// (from utf8_from on) and in the rest. In ascending order.
+// (from utf8_from on), in the part after a declaration of another encoding
+// (from legacy_from on, where references in kept keep their meaning) and in
+// the rest. In ascending order.
 std::vector<std::size_t> MisreadReferences(const char* text, std::size_t size,
-                                           std::size_t utf8_from) {
+                                           std::size_t utf8_from, std::size_t legacy_from,
+                                           LowByteRange kept) {
   std::vector<std::size_t> misread;
   const char* const end = text + size;
   // The first ';' from where the last search began: TinyXML reads a
@@ -269,7 +280,9 @@ std::vector<std::size_t> MisreadReferences(const char* text, std::size_t size,
     const bool unencodable =
         !number || value == 0 || value >= kBeyond || (value >= 0xD800 && value <= 0xDFFF);
     // Reading byte by byte, it keeps the low byte alone.
-    if (unencodable || (value > 0x7F && offset <= utf8_from)) misread.push_back(offset);
+    const bool low_byte_kept = offset > legacy_from && value >= kept.from && value <= kept.to;
+    if (unencodable || (value > 0x7F && offset <= utf8_from && !low_byte_kept))
+      misread.push_back(offset);
   }
   return misread;
 }
@@ -309,12 +322,23 @@ bool KeepsTheText(const TiXmlDocument& document, const char* text, std::size_t s
        node = node->NextSibling())
     first = node->ToDeclaration();
   std::size_t utf8_from = marked ? 0 : size;
+  std::size_t legacy_from = size;
+  LowByteRange low_bytes;
   if (first != nullptr && !marked) {
     Cursor cursor(text, size, tab_size, false);
     if (!cursor.MoveTo(first->Row() - 1, first->Column() - 1)) return false;
-    if (DeclaresUtf8(*first)) utf8_from = cursor.Offset();
+    if (DeclaresUtf8(*first)) {
+      utf8_from = cursor.Offset();
+    } else {
+      legacy_from = cursor.Offset();
+      const char* const name = first->Encoding();
+      const std::size_t length = std::strlen(name);
+      if (length == 10 && EqualIgnoringCase(name, "iso-8859-1", 10)) low_bytes = {0x80, 0xFF};
+      if (length == 12 && EqualIgnoringCase(name, "windows-1252", 12)) low_bytes = {0xA0, 0xFF};
+    }
   }
-  const std::vector<std::size_t> misread = MisreadReferences(text, size, utf8_from);
+  const std::vector<std::size_t> misread =
+      MisreadReferences(text, size, utf8_from, legacy_from, low_bytes);
 
   // Every declaration, and the nodes that hold a misread reference as written.
   Cursor cursor(text, size, tab_size, marked);

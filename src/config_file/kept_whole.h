@@ -33,7 +33,9 @@ bool DeclaresUtf8(const TiXmlDeclaration& declaration);
 //   reads "&#;" and "&#1#;" as a zero byte, and "&#1<a/>#5;" as U+0005,
 //   element and all), a value from U+0001 to U+10FFFF that is no surrogate,
 //   and no more than U+007F where TinyXML reads byte by byte, as it keeps
-//   only the low byte there; and every other '&' there begins one of the
+//   only the low byte there (up to U+00FF after a declared ISO-8859-1, and
+//   from U+00A0 to U+00FF after a declared windows-1252, where that byte is
+//   the character named); and every other '&' there begins one of the
 //   five entities, as TinyXML drops it otherwise.
 // Each declaration, and each comment, CDATA section or other markup before
 // such a reference, is found at the place that TinyXML recorded for it (Row,
