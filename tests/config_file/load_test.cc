@@ -342,3 +342,45 @@ TEST_F(LoadConfigFileTest, OutcomesOfWhatIsNoFile) {
 
 }  // namespace
 }  // namespace mavrelon
+
+namespace mavrelon {
+namespace {
+
+// What and where, counted in the text that the parser read: after the
+// byte-order mark, CR LF made one line end.
+TEST_F(LoadConfigFileTest, TheResultSaysWhatWasNotKeptAndWhere) {
+  TiXmlDocument document;
+  WriteBytes(dir_ / "config.xml",
+             "\xEF\xBB\xBF<?xml version='1.0'?>\r\n<r>\r\n  <a>ok&#0;</a></r>");
+  const LoadResult result = LoadConfigFileResult(document, WidePath(dir_ / "config.xml").c_str());
+  EXPECT_EQ(result.outcome, LoadOutcome::kLoadedPartly);
+  EXPECT_EQ(result.fact.kind, MarkupFactKind::kReferenceNotKept);
+  EXPECT_EQ(result.fact.element, "a");
+  EXPECT_EQ(result.line, 3);
+  EXPECT_EQ(result.column, 8);
+  EXPECT_EQ(result.fact.offset, 33u);
+}
+
+TEST_F(LoadConfigFileTest, TheResultSaysWhichLimitWasPassedAndWhere) {
+  TiXmlDocument document;
+  WriteBytes(dir_ / "config.xml", "<r>\n" + Nested(kMaxNestingDepth));
+  const LoadResult result = LoadConfigFileResult(document, WidePath(dir_ / "config.xml").c_str());
+  EXPECT_EQ(result.outcome, LoadOutcome::kPastMarkupLimits);
+  EXPECT_EQ(result.fact.kind, MarkupFactKind::kTooDeep);
+  EXPECT_EQ(result.fact.element, "e");
+  EXPECT_EQ(result.line, 2);
+  EXPECT_EQ(result.column, 1 + 3 * (kMaxNestingDepth - 1));
+}
+
+TEST_F(LoadConfigFileTest, TheResultOfAParseThatStoppedShortIsWhereItStopped) {
+  TiXmlDocument document;
+  WriteBytes(dir_ / "config.xml", "<r/>\n  trailing");
+  const LoadResult result = LoadConfigFileResult(document, WidePath(dir_ / "config.xml").c_str());
+  EXPECT_EQ(result.outcome, LoadOutcome::kLoadedPartly);
+  EXPECT_EQ(result.fact.kind, MarkupFactKind::kNone);
+  EXPECT_EQ(result.line, 2);
+  EXPECT_EQ(result.column, 3);
+}
+
+}  // namespace
+}  // namespace mavrelon
