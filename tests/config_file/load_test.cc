@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstdio>
 #include <string>
 
+#include "config_file/print.h"
 #include "files.h"
 #include "temp_dir.h"
 
@@ -380,6 +382,33 @@ TEST_F(LoadConfigFileTest, TheResultOfAParseThatStoppedShortIsWhereItStopped) {
   EXPECT_EQ(result.fact.kind, MarkupFactKind::kNone);
   EXPECT_EQ(result.line, 2);
   EXPECT_EQ(result.column, 3);
+}
+
+}  // namespace
+}  // namespace mavrelon
+
+namespace mavrelon {
+namespace {
+
+// An XSLT's no-break space under a declared ISO-8859-1: TinyXML keeps the
+// byte A0, which the printed file says under the declaration it keeps, so
+// the file is whole and its printed form means what it meant.
+TEST_F(LoadConfigFileTest, ALatin1ReferenceIsPrintedAsTheByteThatMeansIt) {
+  TiXmlDocument document;
+  bool read_whole = false;
+  WriteBytes(dir_ / "config.xml",
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+             "<xsl:stylesheet version=\"1.0\">"
+             "<xsl:decimal-format grouping-separator=\"&#160;\"/></xsl:stylesheet>\n");
+  ASSERT_TRUE(LoadConfigFile(document, WidePath(dir_ / "config.xml").c_str(), &read_whole));
+  EXPECT_TRUE(read_whole);
+  std::FILE* out = std::fopen((dir_ / "printed.xml").string().c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  PrintConfigDocument(document, out);
+  ASSERT_EQ(std::fclose(out), 0);
+  const std::string printed = testing_support::ReadBytes(dir_ / "printed.xml");
+  EXPECT_NE(printed.find("encoding=\"ISO-8859-1\""), std::string::npos);
+  EXPECT_NE(printed.find("grouping-separator=\"\xA0\""), std::string::npos) << printed;
 }
 
 }  // namespace
