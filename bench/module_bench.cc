@@ -172,7 +172,10 @@ long long CountInstructions(const std::string& valgrind, const std::string& self
   std::ifstream counts(out);
   long long instructions = -1;
   for (std::string line; std::getline(counts, line);) {
-    if (line.rfind("summary:", 0) == 0) instructions = std::atoll(line.c_str() + 8);
+    if (line.rfind("summary:", 0) != 0) continue;
+    char* end = nullptr;
+    const long long count = std::strtoll(line.c_str() + 8, &end, 10);
+    if (end != line.c_str() + 8 && count >= 0) instructions = count;
   }
   std::error_code ignored;
   fs::remove(out, ignored);
