@@ -422,8 +422,8 @@ class Scanner {
   // At '&'. "&#" and "&#x" run to the next ';' wherever it is, and only the
   // characters after the last '#' or 'x' before it must be digits.
   bool SkipReference(EncodingName* value) {
-    if (value == nullptr) JudgeReference(p_);
     if (Peek(1) == '#' && Peek(2) != '\0') {
+      if (value == nullptr) JudgeReference(p_);
       const bool hex = Peek(2) == 'x';
       if (hex && Peek(3) == '\0') return false;
       const char* const from = p_ + (hex ? 3 : 2);
@@ -453,23 +453,26 @@ class Scanner {
     }
     static const struct {
       const char* text;
+      std::size_t length;
       char character;
-    } kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    } kEntities[] = {{"&amp;", 5, '&'},
+                     {"&lt;", 4, '<'},
+                     {"&gt;", 4, '>'},
+                     {"&quot;", 6, '"'},
+                     {"&apos;", 6, '\''}};
+    const std::size_t left = static_cast<std::size_t>(end_ - p_);
     for (const auto& entity : kEntities) {
-      if (StartsWith(entity.text, false)) {
+      if (left >= entity.length && std::memcmp(p_, entity.text, entity.length) == 0) {
         if (value != nullptr) value->Add(entity.character);
-        p_ += std::strlen(entity.text);
+        p_ += entity.length;
         return true;
       }
     }
+    if (value == nullptr) NotKept(MarkupFactKind::kAmpersandDropped, p_);
     ++p_;  // an '&' of no reference is dropped
     return true;
   }
 
-  // Only version, encoding and standalone are read as attributes; any other
-  // word is skipped to white space or '>'. The first declaration at the top
-  // level, while no encoding is chosen, chooses it.
   // The declaration at p_ ('<'), read as TinyXML reads one that it keeps
   // whole and its printer writes back as it was.
   bool DeclarationKeptWhole() const {
@@ -526,6 +529,9 @@ class Scanner {
     }
   }
 
+  // Only version, encoding and standalone are read as attributes; any other
+  // word is skipped to white space or '>'. The first declaration at the top
+  // level, while no encoding is chosen, chooses it.
   bool SkipDeclaration() {
     const bool chooses = depth_ == 0 && encoding_ == Encoding::kUnknown;
     EncodingName name(classes_);
