@@ -1,7 +1,7 @@
 #include "hostile_file_generator.h"
 
 #include "config_file/load.h"
-#include "config_file/markup_limits.h"
+#include "config_file/tokenizer.h"
 
 namespace mavrelon::bench {
 namespace {

@@ -6,6 +6,11 @@
 // and its baseline interleaved in one run on the same file); peak memory from
 // a process of its own per measurement:
 //   mavrelon_bench --peak=<operation> <file>
+// and instructions from that process run under valgrind's callgrind, which
+// counts only what the operation executes (not the process's start), when
+// valgrind is on the PATH and --instructions=off is not given. Where the
+// kernel lets perf count, its count would be the same, but virtual machines
+// seldom let it; callgrind counts alike everywhere.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,13 +123,63 @@ std::vector<int> ParseSizes(const std::string& list) {
   return sizes;
 }
 
+}  // namespace
+}  // namespace mavrelon::bench
+
+// What callgrind counts (--toggle-collect names it): one run, nothing else.
+extern "C" __attribute__((noinline)) bool mavrelon_bench_measured_run(int operation,
+                                                                      const char* path) {
+  return mavrelon::bench::Run(static_cast<mavrelon::bench::Operation>(operation), path);
+}
+
+namespace mavrelon::bench {
+namespace {
+
 int PeakChild(const std::string& name, const std::string& path) {
   Operation operation;
   if (!OperationNamed(name, &operation)) return 2;
   ResetHost();
-  if (!Run(operation, path)) return 1;
+  if (!mavrelon_bench_measured_run(static_cast<int>(operation), path.c_str())) return 1;
   std::printf("%lld\n", OwnPeakKib());
   return 0;
+}
+
+// valgrind's path from PATH, or empty.
+std::string FindValgrind() {
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const fs::path candidate = fs::path(rest.substr(0, colon)) / "valgrind";
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) return candidate.string();
+    if (colon == std::string::npos) break;
+    rest.erase(0, colon + 1);
+  }
+  return std::string();
+}
+
+// The instructions of one run of operation on path, in a child under
+// callgrind; -1 when it could not be counted.
+long long CountInstructions(const std::string& valgrind, const std::string& self,
+                            Operation operation, const fs::path& path, const fs::path& folder) {
+  const fs::path out = folder / "callgrind.out";
+  const long long peak =
+      NumberFromChild({valgrind, "--tool=callgrind", "-q", "--callgrind-out-file=" + out.string(),
+                       "--toggle-collect=mavrelon_bench_measured_run", self,
+                       std::string("--peak=") + NameOf(operation), path.string()});
+  if (peak < 0) return -1;
+  std::ifstream counts(out);
+  long long instructions = -1;
+  for (std::string line; std::getline(counts, line);) {
+    if (line.rfind("summary:", 0) != 0) continue;
+    char* end = nullptr;
+    const long long count = std::strtoll(line.c_str() + 8, &end, 10);
+    if (end != line.c_str() + 8 && count >= 0) instructions = count;
+  }
+  std::error_code ignored;
+  fs::remove(out, ignored);
+  return instructions;
 }
 
 int Main(int argc, char** argv) {
@@ -132,6 +187,7 @@ int Main(int argc, char** argv) {
     return PeakChild(std::string(argv[1]).substr(7), argv[2]);
 
   std::vector<int> sizes = {1, 10, 50};
+  bool count_instructions = true;
   // Defaults that flags given later override. Interleaving the repetitions
   // spreads the machine's drift over the module and its baseline alike.
   static char repetitions[] = "--benchmark_repetitions=9";
@@ -143,6 +199,8 @@ int Main(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument.rfind("--sizes=", 0) == 0)
       sizes = ParseSizes(argument.substr(8));
+    else if (argument == "--instructions=off")
+      count_instructions = false;
     else
       rest.push_back(argv[i]);
   }
@@ -197,6 +255,7 @@ int Main(int argc, char** argv) {
 
   std::vector<SizeResults> results;
   const std::string self = SelfPath();
+  const std::string valgrind = count_instructions ? FindValgrind() : std::string();
   bool ran = true;
   for (const HostFile& file : files) {
     SizeResults size{file.megabytes, file.bytes, {}};
@@ -208,6 +267,11 @@ int Main(int argc, char** argv) {
       measured.peak_kib =
           NumberFromChild({self, std::string("--peak=") + NameOf(operation), path.string()});
       ran = ran && measured.peak_kib >= 0;
+      if (!valgrind.empty()) {
+        measured.instructions =
+            CountInstructions(valgrind, self, operation, Prepare(operation, file), folder);
+        ran = ran && measured.instructions >= 0;
+      }
     }
     results.push_back(size);
   }

@@ -15,10 +15,13 @@ struct Direction {
   const char* title;
   Operation module;
   Operation baseline;
+  // Instructions are counted exactly, without the machine's drift, so their
+  // ratio is held closer than the time's.
+  double instruction_target;
 };
 constexpr Direction kDirections[] = {
-    {"import", Operation::kImport, Operation::kLoadFile},
-    {"export", Operation::kExport, Operation::kLoadSave},
+    {"import", Operation::kImport, Operation::kLoadFile, 1.03},
+    {"export", Operation::kExport, Operation::kLoadSave, 0.91},
 };
 
 // Not a number when either side was not measured.
@@ -39,6 +42,7 @@ class Report {
 
   bool Print() {
     for (const Direction& d : kDirections) Times(d);
+    Instructions();
     Peaks();
     std::fprintf(out_, "\ntargets: %s\n", all_met_ ? "all met" : "NOT ALL MET");
     return all_met_;
@@ -80,6 +84,36 @@ class Report {
       Check(what.c_str(), Ratio(PerMegabyte(*fifty, d.module), PerMegabyte(*first, d.module)),
             kGrowthTarget);
     }
+  }
+
+  void Instructions() {
+    bool counted = false;
+    for (const SizeResults& size : sizes_)
+      for (const auto& entry : size.operations) counted = counted || entry.second.instructions >= 0;
+    if (!counted) {
+      std::fprintf(out_, "\ninstructions: not counted (no valgrind)\n");
+      return;
+    }
+    std::fprintf(out_, "\ninstructions of one run, millions, counted by callgrind\n");
+    std::fprintf(out_, "  %7s", "size");
+    for (const Direction& d : kDirections)
+      std::fprintf(out_, " %10s %10s %7s", d.title, "baseline", "ratio");
+    std::fprintf(out_, "\n");
+    std::vector<std::pair<std::string, std::pair<double, double>>> ratios;
+    for (const SizeResults& size : sizes_) {
+      std::fprintf(out_, "  %4d MB", size.megabytes);
+      for (const Direction& d : kDirections) {
+        const double module = static_cast<double>(size.operations.at(d.module).instructions);
+        const double baseline = static_cast<double>(size.operations.at(d.baseline).instructions);
+        std::fprintf(out_, " %10.1f %10.1f %7.3f", module / 1e6, baseline / 1e6,
+                     Ratio(module, baseline));
+        ratios.push_back({std::string(d.title) + " instructions / baseline at " +
+                              std::to_string(size.megabytes) + " MB",
+                          {Ratio(module, baseline), d.instruction_target}});
+      }
+      std::fprintf(out_, "\n");
+    }
+    for (const auto& [what, ratio] : ratios) Check(what.c_str(), ratio.first, ratio.second);
   }
 
   void Peaks() {

@@ -15,6 +15,8 @@ namespace mavrelon::bench {
 struct Measured {
   double milliseconds = -1;  // the fastest run; -1: not measured
   long long peak_kib = -1;   // peak resident set of a process that ran it once
+  // Instructions that one run executed, counted by callgrind; -1: not counted.
+  long long instructions = -1;
 };
 
 struct SizeResults {
@@ -26,7 +28,9 @@ struct SizeResults {
 // Prints the table and gives whether every target that the run measured was
 // met: import and export within 1.2 times their baselines at 10 MB, time per
 // MB at 50 MB within 15% of that at 1 MB, peak memory within 1.1 times the
-// baseline's at every size.
+// baseline's at every size; and where instructions were counted, the import
+// within 1.03 times LoadFile's and the export within 0.91 times
+// LoadFile+SaveFile's at every size.
 bool PrintReport(const std::vector<SizeResults>& sizes, std::FILE* out);
 
 // A hostile file's import and export, against the host file of its size.

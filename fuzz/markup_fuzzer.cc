@@ -6,6 +6,14 @@
 // or one unit of that sum less than the tree has. Each input is checked
 // in the C locale and in every Turkish one the machine has, where letter
 // case is not ASCII's.
+//
+// And the tokenizer's verdict that TinyXML keeps the text whole, against
+// TinyXML's tree: a text that the loader would take as loaded whole, and that
+// the reprint check lets the export print, comes back from its printed form
+// with every node of the tree (FirstDifference), and that form names every
+// element and processing instruction that the text names (MissingMarkup):
+// what TinyXML read over, gave up on or decoded as another character cannot
+// pass as kept.
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -13,12 +21,17 @@
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "config_file/markup_limits.h"
+#include "config_file/load.h"
+#include "config_file/print.h"
+#include "config_file/reprint_check.h"
+#include "config_file/tokenizer.h"
 #include "fuzz_support.h"
+#include "tree_compare.h"
 #include "tree_extent.h"
 
 namespace {
@@ -61,6 +74,41 @@ std::string Detail(const MarkupExtent& scanned, const MarkupExtent& built) {
          std::to_string(built.attribute_pairs);
 }
 
+std::string Printed(const TiXmlDocument& document) {
+  std::FILE* file = std::tmpfile();
+  FUZZ_CHECK(file != nullptr);
+  mavrelon::PrintConfigDocument(document, file);
+  std::string out;
+  char buffer[4096];
+  std::rewind(file);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) out.append(buffer, n);
+  std::fclose(file);
+  return out;
+}
+
+// document is what TinyXML parsed from text (padded), stopping at stop.
+void CheckKeptWhole(const std::string& text, const TiXmlDocument& document, const char* stop) {
+  using mavrelon::MarkupFactKind;
+  const mavrelon::MarkupFacts facts = mavrelon::ReadMarkup(
+      text.data(), text.size(),
+      {mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement,
+       mavrelon::DepthBudget(text.size()), mavrelon::AttributePairBudget(text.size())});
+  // As the loader decides on kLoadedWhole.
+  if (facts.past_limit.kind != MarkupFactKind::kNone || document.Error()) return;
+  if ((stop != nullptr && *stop != '\0') || (stop == nullptr && facts.gave_up_on_declaration))
+    return;
+  if (facts.not_kept.kind != MarkupFactKind::kNone || !mavrelon::ReadsBackAsPrinted(document))
+    return;
+  const std::string printed = Printed(document) + std::string(4, '\0');
+  TiXmlDocument again;
+  again.Parse(printed.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  FUZZ_CHECK_MSG(!again.Error(), std::string("the printed form: ") + again.ErrorDesc());
+  const std::string difference = fuzz::FirstDifference(document, again);
+  FUZZ_CHECK_MSG(difference.empty(), "judged kept whole, but " + difference);
+  const std::string missing = fuzz::MissingMarkup(text, again, nullptr);
+  FUZZ_CHECK_MSG(missing.empty(), "judged kept whole, but the printed form lacks <" + missing);
+}
+
 void Check(const std::string& text) {
   const MarkupExtent scanned = mavrelon::ScanMarkup(text.data(), text.size());
   if (scanned.depth > kModestDepth) return;
@@ -69,8 +117,9 @@ void Check(const std::string& text) {
   // a final UTF-8 lead byte's announced bytes before it looks again.
   const std::string padded = text + std::string(4, '\0');
   TiXmlDocument document;
-  document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  const char* stop = document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
   const MarkupExtent built = fuzz::TreeExtent(document);
+  CheckKeptWhole(text, document, stop);
 
   FUZZ_CHECK_MSG(scanned.depth >= built.depth, Detail(scanned, built));
   FUZZ_CHECK_MSG(scanned.attributes >= built.attributes, Detail(scanned, built));

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "config_file/utf8_reading.h"
+
 namespace fuzz {
 namespace {
 
@@ -31,13 +33,9 @@ std::string Differs(const std::string& where, const char* what, const std::strin
   return where + ": " + what + " " + Quoted(a) + " against " + Quoted(b);
 }
 
-// How many bytes TinyXML copies as one character where it reads UTF-8.
+// How many bytes TinyXML copies as one character.
 std::size_t CharacterLength(unsigned char lead, bool utf8) {
-  if (!utf8) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 1;
+  return utf8 ? static_cast<std::size_t>(mavrelon::Utf8Step(lead)) : 1;
 }
 
 // A text as TinyXML rereads it from its own layout: the printer writes
@@ -119,15 +117,6 @@ std::string NodeDiffers(const std::string& where, const TiXmlNode& a, const TiXm
   return std::string();
 }
 
-// TinyXML reads the nodes after the document's first declaration as UTF-8
-// when it names no encoding or one that begins with "UTF-8" or "UTF8" in any
-// case; the nodes before it, and all for any other encoding, byte by byte.
-bool DeclaresUtf8(const TiXmlDeclaration& declaration) {
-  std::string encoding = declaration.Encoding();
-  for (char& c : encoding) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return encoding.empty() || encoding.rfind("UTF-8", 0) == 0 || encoding.rfind("UTF8", 0) == 0;
-}
-
 class Walker {
  public:
   // Depth first, each level by index; the recursion is bounded by the load's
@@ -143,7 +132,7 @@ class Walker {
       if (!difference.empty()) return difference;
       if (!decided_ && a.Type() == TiXmlNode::TINYXML_DOCUMENT && x->ToDeclaration() != nullptr) {
         decided_ = true;
-        utf8_ = DeclaresUtf8(*x->ToDeclaration());
+        utf8_ = mavrelon::DeclaresUtf8(x->ToDeclaration()->Encoding());
       }
     }
     if (x != nullptr)

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "config_file/markup_limits.h"
+#include "config_file/tokenizer.h"
 
 namespace fuzz {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
-#include "config_file/kept_whole.h"
-#include "config_file/markup_limits.h"
 #include "config_file/prepared_text.h"
+#include "config_file/tokenizer.h"
 #include "port/port.h"
 
 namespace mavrelon {
@@ -21,30 +21,19 @@ namespace {
 // past the end of the buffer; here it reads zeros and stops.
 constexpr std::size_t kPadding = 4;
 
-// Whether the parser, which gave null without an error, stopped at the last
-// node of document before the end of text: TinyXML's declaration reader gives
-// up without an error, and the document's parser stops there. Parsed again
-// with a blank and a letter after the text, a parse that ran to the end stops
-// at that letter. text has room for both in its padding.
-bool GaveUpOnTheLast(const TiXmlDocument& document, char* text, std::size_t size) {
-  if (document.LastChild() == nullptr || document.LastChild()->ToDeclaration() == nullptr)
-    return false;  // the others give null only at the end
-  text[size] = ' ';
-  text[size + 1] = 'x';
-  TiXmlDocument again;
-  const char* stop = again.Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
-  text[size] = text[size + 1] = '\0';
-  return stop != text + size + 1;
-}
-
 bool OnlyBlank(const unsigned char* bytes, std::size_t size) {
   return std::all_of(bytes, bytes + size, IsBlank);
 }
 
-// The outcome; with tell_whole false a file that loads is kLoadedWhole unless
-// it was cut or stopped short, without the costly KeepsTheText: for callers
-// that only ask whether it loaded.
-LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, bool tell_whole) {
+// The line and column of offset in text, counted from 1.
+void Place(const char* text, std::size_t offset, LoadResult* result) {
+  result->line = 1 + static_cast<int>(std::count(text, text + offset, '\n'));
+  const char* line_start = text + offset;
+  while (line_start != text && line_start[-1] != '\n') --line_start;
+  result->column = 1 + static_cast<int>(text + offset - line_start);
+}
+
+LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, LoadResult* result) {
   File file(opened.ReleaseStream());
   if (file == nullptr)
     return opened.state() == port::PathState::kMissing ? LoadOutcome::kMissing
@@ -81,20 +70,32 @@ LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, bool tell_wh
   const std::size_t kept = NormaliseLineEnds(text.get(), size, &cut);
   std::memset(text.get() + kept, 0, kPadding);  // the terminator and the padding
 
-  if (!MarkupWithin(text.get(), kept, kMaxNestingDepth, kMaxAttributesPerElement, DepthBudget(kept),
-                    AttributePairBudget(kept)))
+  MarkupFacts facts = ReadMarkup(
+      text.get(), kept,
+      {kMaxNestingDepth, kMaxAttributesPerElement, DepthBudget(kept), AttributePairBudget(kept)});
+  if (facts.past_limit.kind != MarkupFactKind::kNone) {
+    Place(text.get(), facts.past_limit.offset, result);
+    result->fact = std::move(facts.past_limit);
     return LoadOutcome::kPastMarkupLimits;
+  }
   const char* stop = document.Parse(text.get(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document.Error()) return blank ? LoadOutcome::kBlank : LoadOutcome::kNotWellFormed;
   // Without an error, the parser gives the end, or null, when it took in
   // everything; it gives null too when it gave up on a declaration.
   const bool stopped_short = stop != nullptr && *stop != '\0';
   if (document.FirstChildElement() == nullptr &&
-      (stopped_short || (stop == nullptr && GaveUpOnTheLast(document, text.get(), kept))))
+      (stopped_short || (stop == nullptr && facts.gave_up_on_declaration)))
     return LoadOutcome::kStoppedBeforeAnyElement;  // the tree would hold nothing of the file
-  return !cut && !stopped_short && (!tell_whole || KeepsTheText(document, text.get(), kept))
-             ? LoadOutcome::kLoadedWhole
-             : LoadOutcome::kLoadedPartly;
+  if (stopped_short || cut) {
+    Place(text.get(), stopped_short ? static_cast<std::size_t>(stop - text.get()) : kept, result);
+    return LoadOutcome::kLoadedPartly;
+  }
+  if (facts.not_kept.kind != MarkupFactKind::kNone) {
+    Place(text.get(), facts.not_kept.offset, result);
+    result->fact = std::move(facts.not_kept);
+    return LoadOutcome::kLoadedPartly;
+  }
+  return LoadOutcome::kLoadedWhole;
 }
 
 }  // namespace
@@ -104,8 +105,19 @@ LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, const wchar_t* path) 
   return LoadConfigFileOutcome(document, opened);
 }
 
+LoadResult LoadConfigFileResult(TiXmlDocument& document, const wchar_t* path) {
+  port::OpenedFile opened(path);
+  return LoadConfigFileResult(document, opened);
+}
+
+LoadResult LoadConfigFileResult(TiXmlDocument& document, port::OpenedFile& opened) {
+  LoadResult result;
+  result.outcome = Load(document, opened, &result);
+  return result;
+}
+
 LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& opened) {
-  return Load(document, opened, true);
+  return LoadConfigFileResult(document, opened).outcome;
 }
 
 bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole) {
@@ -114,7 +126,7 @@ bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_who
 }
 
 bool LoadConfigFile(TiXmlDocument& document, port::OpenedFile& opened, bool* read_whole) {
-  const LoadOutcome outcome = Load(document, opened, read_whole != nullptr);
+  const LoadOutcome outcome = LoadConfigFileOutcome(document, opened);
   if (read_whole != nullptr) *read_whole = outcome == LoadOutcome::kLoadedWhole;
   return outcome == LoadOutcome::kLoadedWhole || outcome == LoadOutcome::kLoadedPartly;
 }

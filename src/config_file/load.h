@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config_file/tokenizer.h"
+
 class TiXmlDocument;
 
 namespace mavrelon {
@@ -42,7 +44,7 @@ enum class LoadOutcome {
   kLoadedWhole,  // the tree holds everything the file held
   // Loaded, but the tree lacks or changes part of the file: the parser
   // stopped short after the root, a zero byte cut the text, or TinyXML did
-  // not keep a declaration or a reference as written (KeepsTheText).
+  // not keep a declaration or a reference as written (MarkupFactKind).
   kLoadedPartly,
   kMissing,  // nothing at the path
   // Nothing but a byte-order mark and white space as TinyXML counts it in the
@@ -58,9 +60,23 @@ enum class LoadOutcome {
   kStoppedBeforeAnyElement,
 };
 
+// The outcome, and for kPastMarkupLimits the limit passed, for kLoadedPartly
+// what TinyXML did not keep as written (kNone when the parser stopped short
+// or a zero byte cut the text: there the place is where the tree ends), each
+// with its place in the text that the parser read (after the byte-order mark,
+// line ends made LF): offset from 0, line and column (in bytes) from 1.
+struct LoadResult {
+  LoadOutcome outcome = LoadOutcome::kUnreadable;
+  MarkupFact fact;
+  int line = 0;
+  int column = 0;
+};
+
 // Fills document from the file, whose stream it reads and closes, and tells
 // how that went; the rules of LoadConfigFile below, which loads exactly on
 // kLoadedWhole and kLoadedPartly.
+LoadResult LoadConfigFileResult(TiXmlDocument& document, port::OpenedFile& file);
+LoadResult LoadConfigFileResult(TiXmlDocument& document, const wchar_t* path);
 LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& file);
 // The same from the file at path, opened by exactly that path.
 LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, const wchar_t* path);
@@ -81,7 +97,7 @@ LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, const wchar_t* path);
 // holds everything the file held. TinyXML stops without an error at markup
 // that it cannot place (text after the root), gives up on or reads over parts
 // of declarations and decodes some character references as other characters
-// (KeepsTheText), and the text ends at a zero byte: saving such a tree would
+// (ReadMarkup), and the text ends at a zero byte: saving such a tree would
 // drop or change the rest of the file.
 bool LoadConfigFile(TiXmlDocument& document, const wchar_t* path, bool* read_whole = nullptr);
 // The same from a file already opened, whose stream it reads and closes.

@@ -5,18 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "config_file/kept_whole.h"
+#include "config_file/utf8_reading.h"
 
 namespace mavrelon {
 namespace {
-
-// How many bytes TinyXML copies for a lead byte when it reads UTF-8.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 1;
-}
 
 // What the printer writes as an entity or a character reference.
 bool PrintedAsReference(unsigned char c) {
@@ -29,7 +21,7 @@ bool PrintedAsReference(unsigned char c) {
 bool CopiedIntact(const std::string& value, bool escaped) {
   const std::size_t size = value.size();
   for (std::size_t i = 0; i < size;) {
-    const std::size_t length = SequenceLength(static_cast<unsigned char>(value[i]));
+    const auto length = static_cast<std::size_t>(Utf8Step(static_cast<unsigned char>(value[i])));
     if (length == 1) {
       ++i;
       continue;
@@ -61,7 +53,7 @@ class Checker {
       if (!Node(*node)) return false;
       if (!decided && node->ToDeclaration() != nullptr) {
         decided = true;
-        utf8_ = DeclaresUtf8(*node->ToDeclaration());
+        utf8_ = DeclaresUtf8(node->ToDeclaration()->Encoding());
       }
     }
     return true;

@@ -44,7 +44,20 @@ bool ElementPath::Append(const char* name) {
   // Utf8ToWide would convert it, without a buffer of its own for every element.
   wchar_t* const end = text_ + length;
   const int room = static_cast<int>(kSize - length - 1);
-  int count = port::MultiByteToWide(port::kCodePageUtf8, name, end + 1, room);
+  // ASCII, which most names are, converts unit for unit without the general
+  // decoder.
+  int count = 0;
+  const char* c = name;
+  for (wchar_t* out = end + 1; count < room && static_cast<unsigned char>(*c) < 0x80; ++c) {
+    *out++ = static_cast<wchar_t>(*c);
+    ++count;
+    if (*c == '\0') break;
+  }
+  if (count == room && name[count - 1] != '\0') {
+    count = 0;  // too long for the room, as the converter finds it
+  } else if (count == 0 || name[count - 1] != '\0') {
+    count = port::MultiByteToWide(port::kCodePageUtf8, name, end + 1, room);
+  }
   if (count <= 0) {
     // Too long for the room, or a name that the converter rejects, which
     // Utf8ToWide would have made the empty string.

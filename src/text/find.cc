@@ -1,6 +1,7 @@
 #include "text/find.h"
 
 #include <cstdarg>
+#include <cwchar>
 #include <cwctype>
 #include <string>
 #include <type_traits>
@@ -83,10 +84,19 @@ GrowingSearch::GrowingSearch(const wchar_t* pattern) {
     if (lowered_[i] == lowered_[k]) ++k;
     border_[i] = k;
   }
+  const wchar_t first = lowered_.empty() ? L'\0' : lowered_[0];
+  plain_first_ = first != L'\0' && IsAscii(first) && !(first >= L'a' && first <= L'z');
+}
+
+bool GrowingSearch::StaysEmpty(const wchar_t* added, std::size_t count) const {
+  if (!plain_first_ || std::wmemchr(added + 1, lowered_[0], count - 1) != nullptr) return false;
+  return added[0] != lowered_[0] || (lowered_.size() >= 2 && Lower(added[1]) != lowered_[1]);
 }
 
 GrowingSearch::State GrowingSearch::Advance(State state, const wchar_t* added,
                                             std::size_t count) const {
+  // The element path's names mostly begin nothing that a rule looks for.
+  if (state == kEmptyText && count >= 2 && StaysEmpty(added, count)) return kEmptyText;
   for (std::size_t i = 0; i < count && !Found(state); ++i) {
     const wchar_t c = Lower(added[i]);
     while (state > 0 && lowered_[state] != c) state = border_[state - 1];

@@ -41,7 +41,15 @@ class GrowingSearch {
   bool Found(State state) const { return state == lowered_.size(); }
 
  private:
+  // From the empty state, whether added (count >= 2) leaves it there
+  // without a look at each character: only its first may begin the
+  // pattern, and its second does not go on with it.
+  bool StaysEmpty(const wchar_t* added, std::size_t count) const;
+
   std::wstring lowered_;
+  // The pattern begins with a character that no other lower-cases to (ASCII,
+  // not a letter): a search for it tells where a match may begin.
+  bool plain_first_ = false;
   // border_[i]: the length of the longest proper prefix of the first i + 1
   // lower-cased characters that also ends them (Knuth-Morris-Pratt).
   std::vector<State> border_;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstdio>
 #include <string>
 
+#include "config_file/print.h"
 #include "files.h"
 #include "temp_dir.h"
 
@@ -188,6 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
         WholeCase{"UnquotedValue", "<?xml version=1.0?><r/>", false},
         WholeCase{"OtherPseudoAttribute", "<?xml version=\"1.0\" lang=\"en\"?><r/>", false},
         WholeCase{"PseudoAttributeTwice", "<?xml version=\"1.0\" version=\"1.1\"?><r/>", false},
+        // The tree keeps one of the two, and a save writes one.
+        WholeCase{"PseudoAttributeTwiceWithTheSameValue",
+                  "<?xml version=\"1.0\" version=\"1.0\"?><r/>", false},
         WholeCase{"ReferenceInADeclaration", "<?xml version=\"1.0&amp;\"?><r/>", false},
         WholeCase{"LeadByteTakesTheClosingQuote",
                   UTF8_DECLARATION "<r><?xml version=\"1\xC3\" encoding=\"x\"?></r>", false},
@@ -208,8 +213,28 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         WholeCase{"ReferenceAboveAsciiWithoutADeclaration", "<r>Caf&#233;</r>", false},
         WholeCase{"ReferenceInAnAttributeWithoutADeclaration", "<r a=\"&#xE9;\"/>", false},
-        WholeCase{"ReferenceAboveAsciiInLatin1",
-                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>&#233;</r>", false},
+        // Where the declared encoding is ISO-8859-1, the byte TinyXML keeps
+        // is the character the reference names, up to U+00FF; windows-1252
+        // agrees with it from U+00A0 on.
+        WholeCase{"Latin1ReferencesUpToFF",
+                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                  "<r a='&#160;'>&#x80;&#233;&#xFF;</r>",
+                  true},
+        WholeCase{"Latin1InAnyCase", "<?xml version='1.0' encoding='iso-8859-1'?><r>&#233;</r>",
+                  true},
+        WholeCase{"ReferenceAboveFFInLatin1",
+                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>&#256;</r>", false},
+        WholeCase{"Windows1252ReferencesFromA0ToFF",
+                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>&#xA0;&#233;&#xFF;</r>",
+                  true},
+        WholeCase{"Windows1252ReferenceBelowA0",
+                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>&#x80;</r>", false},
+        WholeCase{"Windows1252ReferenceAboveFF",
+                  "<?xml version=\"1.0\" encoding=\"Windows-1252\"?><r>&#x20AC;</r>", false},
+        WholeCase{"ReferenceAboveAsciiInAnotherEncoding",
+                  "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><r>&#233;</r>", false},
+        WholeCase{"Latin1ReferenceBeforeTheDeclaration",
+                  "<r>&#233;</r><?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", false},
         WholeCase{"AsciiReferenceInLatin1",
                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>&#65;&#x7F;</r>", true},
         WholeCase{"ReferenceBeforeTheDeclaration", "<r>&#233;</r><?xml version=\"1.0\"?>", false},
@@ -228,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
                   UTF8_DECLARATION
                   "<r>\xE6\x9D\xB1 <!-- &#0; --><![CDATA[&#;]]><!DOCTYPE &#1#;></r>",
                   true},
+        WholeCase{"ReferenceRightAfterAComment", "<r><!--c-->&#233;</r>", false},
+        WholeCase{"ReferenceRightAfterCdata", "<r><![CDATA[c]]>&#233;</r>", false},
         WholeCase{"ReferenceAboveAsciiInACommentWithoutADeclaration",
                   "<r>\xC3\xA9\t<!-- &#233; AT&T --></r>", true},
         WholeCase{"ByteOrderMarkSelectsUtf8", "\xEF\xBB\xBF\xEF\xBB\xBF<r>&#233;</r>", true}),
@@ -313,6 +340,75 @@ TEST_F(LoadConfigFileTest, OutcomesOfWhatIsNoFile) {
   EXPECT_EQ(LoadConfigFileOutcome(document, WidePath(dir_.path()).c_str()),
             LoadOutcome::kUnreadable);
   EXPECT_EQ(LoadConfigFileOutcome(document, nullptr), LoadOutcome::kUnreadable);
+}
+
+}  // namespace
+}  // namespace mavrelon
+
+namespace mavrelon {
+namespace {
+
+// What and where, counted in the text that the parser read: after the
+// byte-order mark, CR LF made one line end.
+TEST_F(LoadConfigFileTest, TheResultSaysWhatWasNotKeptAndWhere) {
+  TiXmlDocument document;
+  WriteBytes(dir_ / "config.xml",
+             "\xEF\xBB\xBF<?xml version='1.0'?>\r\n<r>\r\n  <a>ok&#0;</a></r>");
+  const LoadResult result = LoadConfigFileResult(document, WidePath(dir_ / "config.xml").c_str());
+  EXPECT_EQ(result.outcome, LoadOutcome::kLoadedPartly);
+  EXPECT_EQ(result.fact.kind, MarkupFactKind::kReferenceNotKept);
+  EXPECT_EQ(result.fact.element, "a");
+  EXPECT_EQ(result.line, 3);
+  EXPECT_EQ(result.column, 8);
+  EXPECT_EQ(result.fact.offset, 33u);
+}
+
+TEST_F(LoadConfigFileTest, TheResultSaysWhichLimitWasPassedAndWhere) {
+  TiXmlDocument document;
+  WriteBytes(dir_ / "config.xml", "<r>\n" + Nested(kMaxNestingDepth));
+  const LoadResult result = LoadConfigFileResult(document, WidePath(dir_ / "config.xml").c_str());
+  EXPECT_EQ(result.outcome, LoadOutcome::kPastMarkupLimits);
+  EXPECT_EQ(result.fact.kind, MarkupFactKind::kTooDeep);
+  EXPECT_EQ(result.fact.element, "e");
+  EXPECT_EQ(result.line, 2);
+  EXPECT_EQ(result.column, 1 + 3 * (kMaxNestingDepth - 1));
+}
+
+TEST_F(LoadConfigFileTest, TheResultOfAParseThatStoppedShortIsWhereItStopped) {
+  TiXmlDocument document;
+  WriteBytes(dir_ / "config.xml", "<r/>\n  trailing");
+  const LoadResult result = LoadConfigFileResult(document, WidePath(dir_ / "config.xml").c_str());
+  EXPECT_EQ(result.outcome, LoadOutcome::kLoadedPartly);
+  EXPECT_EQ(result.fact.kind, MarkupFactKind::kNone);
+  EXPECT_EQ(result.line, 2);
+  EXPECT_EQ(result.column, 3);
+}
+
+}  // namespace
+}  // namespace mavrelon
+
+namespace mavrelon {
+namespace {
+
+// An XSLT's no-break space under a declared ISO-8859-1: TinyXML keeps the
+// byte A0, which the printed file says under the declaration it keeps, so
+// the file is whole and its printed form means what it meant.
+TEST_F(LoadConfigFileTest, ALatin1ReferenceIsPrintedAsTheByteThatMeansIt) {
+  TiXmlDocument document;
+  bool read_whole = false;
+  WriteBytes(dir_ / "config.xml",
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+             "<xsl:stylesheet version=\"1.0\">"
+             "<xsl:decimal-format grouping-separator=\"&#160;\"/></xsl:stylesheet>\n");
+  ASSERT_TRUE(LoadConfigFile(document, WidePath(dir_ / "config.xml").c_str(), &read_whole));
+  EXPECT_TRUE(read_whole);
+  std::FILE* out = std::fopen((dir_ / "printed.xml").string().c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  PrintConfigDocument(document, out);
+  ASSERT_EQ(std::fclose(out), 0);
+  const std::string printed = testing_support::ReadBytes(dir_ / "printed.xml");
+  EXPECT_NE(printed.find("encoding=\"ISO-8859-1\""), std::string::npos);
+  EXPECT_NE(printed.find("grouping-separator=\"\xA0\""), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -8,12 +8,19 @@
 // are not matched to their start tags, so a wrong one closes a level here
 // where the parser stops. Characters are classified by the same C library
 // calls on the same values as the parser makes, so that both read them
-// alike in whatever locale the host runs.
-#include "config_file/markup_limits.h"
+// alike in whatever locale the host runs. Whether a declaration is kept as
+// written is judged on its bytes as TinyXML's printer will write them back,
+// by the C locale's blanks and ASCII letter case.
+#include "config_file/tokenizer.h"
 
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include "config_file/prepared_text.h"
+#include "config_file/utf8_reading.h"
 
 namespace mavrelon {
 namespace {
@@ -68,14 +75,7 @@ constexpr Stops MakeStops(bool utf8) {
 }
 constexpr Stops kStops[2] = {MakeStops(false), MakeStops(true)};
 
-// How many bytes TinyXML steps over at a UTF-8 lead byte.
-int Utf8Step(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= 0xC2 && u <= 0xDF) return 2;
-  if (u >= 0xE0 && u <= 0xEF) return 3;
-  if (u >= 0xF0 && u <= 0xF4) return 4;
-  return 1;
-}
+int Utf8Step(char c) { return mavrelon::Utf8Step(static_cast<unsigned char>(c)); }
 
 // A declaration's encoding value as the parser's choice reads it: a C string,
 // so a decoded zero byte ends it; empty, or beginning with "UTF-8" or "UTF8"
@@ -84,11 +84,15 @@ class EncodingName {
  public:
   explicit EncodingName(const Classes& classes) : classes_(&classes) {}
   void Add(char c) {
-    if (ended_ || length_ == 5) return;
+    if (ended_) return;
     if (c == '\0') {
       ended_ = true;
       return;
     }
+    if (whole_ < static_cast<int>(sizeof ascii_lower_))
+      ascii_lower_[whole_] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    ++whole_;
+    if (length_ == 5) return;
     const int lower = classes_->Lower(c, false);
     if (lower != classes_->Lower("UTF-8"[length_], false)) dash_ = false;
     if (length_ < 4 && lower != classes_->Lower("UTF8"[length_], false)) plain_ = false;
@@ -97,29 +101,67 @@ class EncodingName {
   bool SelectsUtf8() const {
     return length_ == 0 || (dash_ && length_ == 5) || (plain_ && length_ >= 4);
   }
+  // The references above U+007F whose low byte, which TinyXML keeps, is
+  // the character they name under this encoding.
+  void LowBytesKept(unsigned* from, unsigned* to) const {
+    *from = 0x80;
+    *to = 0x7F;  // none
+    if (Is("iso-8859-1")) *to = 0xFF;
+    if (Is("windows-1252")) *from = 0xA0, *to = 0xFF;
+  }
 
  private:
+  bool Is(const char* name) const {
+    const std::size_t n = std::strlen(name);
+    return static_cast<std::size_t>(whole_) == n && std::memcmp(ascii_lower_, name, n) == 0;
+  }
   const Classes* classes_;
   int length_ = 0;  // counted up to 5, all the choice looks at
+  int whole_ = 0;   // the whole length
+  char ascii_lower_[12] = {};
   bool ended_ = false;
   bool dash_ = true;   // still a prefix of "utf-8"
   bool plain_ = true;  // still a prefix of "utf8"
 };
 
+bool AsciiEqualIgnoringCase(const char* text, const char* word, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i]) return false;
+  }
+  return true;
+}
+
+// A byte that TinyXML's reading of a name takes in after the first, in the
+// C locale.
+bool IsNameByte(unsigned char c) {
+  const unsigned char lower = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+  return c >= 127 || (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') || c == '_' ||
+         c == '-' || c == '.' || c == ':';
+}
+
+bool BeginsAnEntity(const char* p, const char* end) {
+  for (const char* entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+    const std::size_t n = std::strlen(entity);
+    if (static_cast<std::size_t>(end - p) >= n && std::memcmp(p, entity, n) == 0) return true;
+  }
+  return false;
+}
+
 class Scanner {
  public:
-  Scanner(const char* text, std::size_t length, int max_depth, int max_attributes,
-          std::uint64_t max_depth_sum, std::uint64_t max_attribute_pairs)
-      : p_(text),
+  Scanner(const char* text, std::size_t length, const MarkupLimits& limits)
+      : text_(text),
+        p_(text),
         end_(text + length),
-        max_depth_(max_depth),
-        max_attributes_(max_attributes),
-        max_depth_sum_(max_depth_sum),
-        max_attribute_pairs_(max_attribute_pairs) {
+        max_depth_(limits.max_depth),
+        max_attributes_(limits.max_attributes),
+        max_depth_sum_(limits.max_depth_sum),
+        max_attribute_pairs_(limits.max_attribute_pairs) {
     if (const void* zero = std::memchr(text, '\0', length)) end_ = static_cast<const char*>(zero);
   }
 
-  MarkupExtent Run() {
+  MarkupFacts Run() {
     if (StartsWith("\xEF\xBB\xBF", false)) encoding_ = Encoding::kUtf8;
     for (;;) {
       SkipSpace();
@@ -131,11 +173,13 @@ class Scanner {
       } else if (depth_ > 0 && Peek(1) == '/') {
         if (!SkipPast(">")) break;
         --depth_;
+        open_.pop_back();
       } else if (!SkipNode()) {
         break;
       }
     }
-    return extent_;
+    facts_.extent = extent_;
+    return std::move(facts_);
   }
 
  private:
@@ -193,13 +237,29 @@ class Scanner {
     return p;
   }
 
+  std::string OpenElement() const {
+    if (open_.empty()) return std::string();
+    const char* const name = open_.back();
+    return std::string(name, SkipWhile(name, [this](char c) { return classes_.InName(c); }));
+  }
+  bool Fact(MarkupFact* fact, MarkupFactKind kind, const char* at) const {
+    if (fact->kind == MarkupFactKind::kNone) {
+      fact->kind = kind;
+      fact->offset = static_cast<std::size_t>(at - text_);
+      fact->element = OpenElement();
+    }
+    return false;
+  }
+  bool PastLimit(MarkupFactKind kind, const char* at) { return Fact(&facts_.past_limit, kind, at); }
+  void NotKept(MarkupFactKind kind, const char* at) { Fact(&facts_.not_kept, kind, at); }
+
   // A node about to be read at depth_ + 1; false past the depth sum allowed.
   // Blank texts, which the parser drops, are counted too.
   bool CountNode() {
     const std::uint64_t depth = static_cast<std::uint64_t>(depth_) + 1;
     std::uint64_t& sum = extent_.depth_sum;
     sum = sum > UINT64_MAX - depth ? UINT64_MAX : sum + depth;
-    return sum <= max_depth_sum_;
+    return sum <= max_depth_sum_ || PastLimit(MarkupFactKind::kDepthsPastBudget, p_);
   }
 
   // p_ at a '<' that is not an end tag inside an element.
@@ -207,8 +267,13 @@ class Scanner {
     if (!CountNode()) return false;
     const char next = Peek(1);
     // In the parser's order; the second character tells most apart at once.
-    if (classes_.Lower(next, utf8()) == classes_.Lower('?', utf8()) && StartsWith("<?xml", true))
-      return SkipDeclaration();
+    if (classes_.Lower(next, utf8()) == classes_.Lower('?', utf8()) && StartsWith("<?xml", true)) {
+      if (!DeclarationKeptWhole()) NotKept(MarkupFactKind::kDeclarationNotKept, p_);
+      const bool top = depth_ == 0;
+      if (SkipDeclaration()) return true;
+      facts_.gave_up_on_declaration = top;
+      return false;
+    }
     if (next == '!') {
       if (StartsWith("<!--", false)) {
         p_ += 4;
@@ -227,14 +292,15 @@ class Scanner {
   // From the '<' to past the tag's '>'; the depth stays raised when the
   // element has content to follow.
   bool SkipStartTag() {
-    ++p_;
-    if (++depth_ > extent_.depth) {
-      extent_.depth = depth_;
-      if (depth_ > max_depth_) return false;
-    }
+    const char* const start = p_++;
     // In UTF-8 a byte-order mark (a "letter" by the look of its first byte)
     // may come before the name.
     SkipSpace();
+    open_.push_back(p_);
+    if (++depth_ > extent_.depth) {
+      extent_.depth = depth_;
+      if (depth_ > max_depth_) return PastLimit(MarkupFactKind::kTooDeep, start);
+    }
     if (p_ == end_ || !classes_.StartsName(*p_)) return false;
     p_ = SkipWhile(p_, [this](char c) { return classes_.InName(c); });
     int attributes = 0;
@@ -245,6 +311,7 @@ class Scanner {
         if (Peek(1) != '>') return false;
         p_ += 2;
         --depth_;
+        open_.pop_back();
         return true;
       }
       if (*p_ == '>') {
@@ -254,13 +321,14 @@ class Scanner {
       if (!classes_.StartsName(*p_)) return false;
       if (++attributes > extent_.attributes) {
         extent_.attributes = attributes;
-        if (attributes > max_attributes_) return false;
+        if (attributes > max_attributes_) return PastLimit(MarkupFactKind::kTooManyAttributes, p_);
       }
       // The new attribute is compared with each earlier one.
       std::uint64_t& pairs = extent_.attribute_pairs;
       const auto earlier = static_cast<std::uint64_t>(attributes - 1);
       pairs = pairs > UINT64_MAX - earlier ? UINT64_MAX : pairs + earlier;
-      if (pairs > max_attribute_pairs_) return false;
+      if (pairs > max_attribute_pairs_)
+        return PastLimit(MarkupFactKind::kAttributePairsPastBudget, p_);
       if (!SkipAttribute(nullptr) || p_ == end_) return false;
     }
   }
@@ -282,6 +350,9 @@ class Scanner {
     }
     for (; p_ != end_ && !classes_.Space(*p_) && *p_ != '/' && *p_ != '>'; ++p_) {
       if (*p_ == '"' || *p_ == '\'') return false;
+      // Kept as it is, and escaped by the printer: an '&' here is judged as
+      // if TinyXML decoded it, as the file's other readers would.
+      if (*p_ == '&') JudgeReference(p_);
       if (value != nullptr) value->Add(*p_);
     }
     return true;
@@ -314,10 +385,45 @@ class Scanner {
     }
   }
 
+  // Whether TinyXML reads the reference or '&' at p as what it names.
+  void JudgeReference(const char* p) {
+    const std::size_t left = static_cast<std::size_t>(end_ - p);
+    if (left < 3 || p[1] != '#') {
+      if (!BeginsAnEntity(p, end_)) NotKept(MarkupFactKind::kAmpersandDropped, p);
+      return;
+    }
+    const bool hex = p[2] == 'x';
+    const char* const digits = p + (hex ? 3 : 2);
+    const void* hit = std::memchr(digits, ';', static_cast<std::size_t>(end_ - digits));
+    // TinyXML fails on it where it decodes it.
+    if (hit == nullptr) return;
+    const char* const semicolon = static_cast<const char*>(hit);
+    // Anything but digits up to the ';' reads as a zero byte, or up to the
+    // last '#' or 'x' before it, markup in between and all.
+    constexpr unsigned long kBeyond = 0x110000;
+    unsigned long value = 0;
+    bool number = digits != semicolon;
+    for (const char* q = digits; number && q != semicolon; ++q) {
+      int digit = -1;
+      if (*q >= '0' && *q <= '9') digit = *q - '0';
+      if (hex && *q >= 'a' && *q <= 'f') digit = *q - 'a' + 10;
+      if (hex && *q >= 'A' && *q <= 'F') digit = *q - 'A' + 10;
+      number = digit >= 0;
+      value = value * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+      if (value > kBeyond) value = kBeyond;
+    }
+    const bool unencodable =
+        !number || value == 0 || value >= kBeyond || (value >= 0xD800 && value <= 0xDFFF);
+    // Reading byte by byte, TinyXML keeps the low byte alone.
+    const bool low_byte = !utf8() && value > 0x7F && (value < low_from_ || value > low_to_);
+    if (unencodable || low_byte) NotKept(MarkupFactKind::kReferenceNotKept, p);
+  }
+
   // At '&'. "&#" and "&#x" run to the next ';' wherever it is, and only the
   // characters after the last '#' or 'x' before it must be digits.
   bool SkipReference(EncodingName* value) {
     if (Peek(1) == '#' && Peek(2) != '\0') {
+      if (value == nullptr) JudgeReference(p_);
       const bool hex = Peek(2) == 'x';
       if (hex && Peek(3) == '\0') return false;
       const char* const from = p_ + (hex ? 3 : 2);
@@ -347,18 +453,80 @@ class Scanner {
     }
     static const struct {
       const char* text;
+      std::size_t length;
       char character;
-    } kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    } kEntities[] = {{"&amp;", 5, '&'},
+                     {"&lt;", 4, '<'},
+                     {"&gt;", 4, '>'},
+                     {"&quot;", 6, '"'},
+                     {"&apos;", 6, '\''}};
+    const std::size_t left = static_cast<std::size_t>(end_ - p_);
     for (const auto& entity : kEntities) {
-      if (StartsWith(entity.text, false)) {
+      if (left >= entity.length && std::memcmp(p_, entity.text, entity.length) == 0) {
         if (value != nullptr) value->Add(entity.character);
-        p_ += std::strlen(entity.text);
+        p_ += entity.length;
         return true;
       }
     }
+    if (value == nullptr) NotKept(MarkupFactKind::kAmpersandDropped, p_);
     ++p_;  // an '&' of no reference is dropped
     return true;
+  }
+
+  // The declaration at p_ ('<'), read as TinyXML reads one that it keeps
+  // whole and its printer writes back as it was.
+  bool DeclarationKeptWhole() const {
+    const char* const at = p_;
+    const std::size_t size = static_cast<std::size_t>(end_ - at);
+    const auto* const p = reinterpret_cast<const unsigned char*>(at);
+    if (size < 6 || !AsciiEqualIgnoringCase(at, "<?xml", 5)) return false;
+    std::size_t i = 5;
+    // "<?xml-stylesheet", "<?xmlns": other instructions, which TinyXML
+    // takes for a declaration all the same.
+    if (!IsBlank(p[i]) && p[i] != '?' && p[i] != '>') return false;
+    static const char* const kFields[] = {"version", "encoding", "standalone"};
+    bool seen[3] = {};
+    for (;;) {
+      while (i < size && IsBlank(p[i])) ++i;
+      if (i >= size) return false;
+      if (p[i] == '>') return true;
+      if (p[i] == '?') return i + 1 < size && p[i + 1] == '>';
+      const std::size_t name = i;
+      while (i < size && IsNameByte(p[i])) ++i;
+      // Told apart in the letter case of the process's locale, as TinyXML
+      // does: in a Turkish one "versIon" is no version.
+      auto is = [&](const char* field) {
+        if (std::strlen(field) != i - name) return false;
+        for (std::size_t k = 0; k < i - name; ++k)
+          if (classes_.Lower(at[name + k], utf8()) != classes_.Lower(field[k], utf8()))
+            return false;
+        return true;
+      };
+      std::size_t field = 0;
+      while (field < 3 && !is(kFields[field])) ++field;
+      // Another pseudo-attribute, or a second one of a name: TinyXML keeps
+      // only the last of each of the three, and its printer writes one.
+      if (field == 3 || seen[field]) return false;
+      seen[field] = true;
+      while (i < size && IsBlank(p[i])) ++i;
+      if (i >= size || p[i] != '=') return false;
+      ++i;
+      while (i < size && IsBlank(p[i])) ++i;
+      // Without quotes TinyXML reads up to white space or '>', a '?' included.
+      if (i >= size || (p[i] != '"' && p[i] != '\'')) return false;
+      const char quote = at[i++];
+      const void* close = std::memchr(at + i, quote, size - i);
+      if (close == nullptr) return false;
+      const char* const value_end = static_cast<const char*>(close);
+      if (std::memchr(at + i, '&', static_cast<std::size_t>(value_end - (at + i))) != nullptr)
+        return false;
+      // A UTF-8 lead byte that takes the closing quote along makes the value
+      // TinyXML keeps longer than the one written.
+      const char* q = at + i;
+      while (q < value_end) q += utf8() ? Utf8Step(*q) : 1;
+      if (q != value_end) return false;
+      i = static_cast<std::size_t>(value_end - at) + 1;
+    }
   }
 
   // Only version, encoding and standalone are read as attributes; any other
@@ -385,11 +553,15 @@ class Scanner {
         while (p_ != end_ && *p_ != '>' && !classes_.Space(*p_)) ++p_;
       }
     }
-    if (chooses) encoding_ = name.SelectsUtf8() ? Encoding::kUtf8 : Encoding::kLegacy;
+    if (chooses) {
+      encoding_ = name.SelectsUtf8() ? Encoding::kUtf8 : Encoding::kLegacy;
+      if (encoding_ == Encoding::kLegacy) name.LowBytesKept(&low_from_, &low_to_);
+    }
     return true;
   }
 
   const Classes classes_;
+  const char* const text_;
   const char* p_;
   const char* end_;
   const int max_depth_;
@@ -397,15 +569,25 @@ class Scanner {
   const std::uint64_t max_depth_sum_;
   const std::uint64_t max_attribute_pairs_;
   Encoding encoding_ = Encoding::kUnknown;
+  // The references above U+007F that keep their meaning as a low byte.
+  unsigned low_from_ = 0x80;
+  unsigned low_to_ = 0x7F;
   int depth_ = 0;
+  std::vector<const char*> open_;  // where the name of each open element begins
   MarkupExtent extent_;
+  MarkupFacts facts_;
 };
 
 }  // namespace
 
+MarkupFacts ReadMarkup(const char* text, std::size_t length, const MarkupLimits& limits) {
+  return Scanner(text, length, limits).Run();
+}
+
 MarkupExtent ScanMarkup(const char* text, std::size_t length, int max_depth, int max_attributes,
                         std::uint64_t max_depth_sum, std::uint64_t max_attribute_pairs) {
-  return Scanner(text, length, max_depth, max_attributes, max_depth_sum, max_attribute_pairs).Run();
+  return ReadMarkup(text, length, {max_depth, max_attributes, max_depth_sum, max_attribute_pairs})
+      .extent;
 }
 
 bool MarkupWithin(const char* text, std::size_t length, int max_depth, int max_attributes,
@@ -414,6 +596,23 @@ bool MarkupWithin(const char* text, std::size_t length, int max_depth, int max_a
       ScanMarkup(text, length, max_depth, max_attributes, max_depth_sum, max_attribute_pairs);
   return extent.depth <= max_depth && extent.attributes <= max_attributes &&
          extent.depth_sum <= max_depth_sum && extent.attribute_pairs <= max_attribute_pairs;
+}
+
+const char* Describe(MarkupFactKind kind) {
+  switch (kind) {
+    case MarkupFactKind::kNone: return "nothing";
+    case MarkupFactKind::kTooDeep: return "elements nested past the depth limit";
+    case MarkupFactKind::kTooManyAttributes: return "more attributes on one element than the limit";
+    case MarkupFactKind::kDepthsPastBudget: return "node depths adding up past the budget";
+    case MarkupFactKind::kAttributePairsPastBudget:
+      return "attribute pairs adding up past the budget";
+    case MarkupFactKind::kDeclarationNotKept:
+      return "a declaration TinyXML does not keep as written";
+    case MarkupFactKind::kReferenceNotKept:
+      return "a character reference TinyXML reads as another character";
+    case MarkupFactKind::kAmpersandDropped: return "an '&' that begins no entity";
+  }
+  return "nothing";
 }
 
 }  // namespace mavrelon

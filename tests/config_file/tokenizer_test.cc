@@ -1,4 +1,4 @@
-#include "config_file/markup_limits.h"
+#include "config_file/tokenizer.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -209,6 +209,152 @@ TEST(ScanMarkup, ReadsNothingPastTheTextNorPastAZeroByte) {
   }
   const std::string zero("<r>\0<d><d>", 10);
   EXPECT_EQ(Scan(zero).depth, 1);
+}
+
+}  // namespace
+}  // namespace mavrelon
+
+namespace mavrelon {
+namespace {
+
+struct FactRow {
+  const char* what;
+  std::string text;
+  MarkupFactKind kind;
+  std::size_t offset;
+  const char* element;
+};
+
+void PrintTo(const FactRow& row, std::ostream* out) { *out << row.what; }
+
+class NotKept : public ::testing::TestWithParam<FactRow> {};
+
+// The first place that TinyXML does not keep as written, and the element it
+// is in: what the loader reports without reading the file again.
+TEST_P(NotKept, IsTheFirstPlaceAndItsElement) {
+  const FactRow& row = GetParam();
+  const MarkupFacts facts = ReadMarkup(row.text.data(), row.text.size());
+  EXPECT_EQ(facts.not_kept.kind, row.kind);
+  EXPECT_EQ(facts.past_limit.kind, MarkupFactKind::kNone);
+  if (row.kind == MarkupFactKind::kNone) return;
+  EXPECT_EQ(facts.not_kept.offset, row.offset);
+  EXPECT_EQ(facts.not_kept.element, row.element);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NotKept,
+    ::testing::Values(FactRow{"AmpersandInAnAttribute", "<r><a x='AT&T'/></r>",
+                              MarkupFactKind::kAmpersandDropped, 11, "a"},
+                      FactRow{"AmpersandInAnUnquotedValue", "<r><s/>\n<t a=&y;/></r>",
+                              MarkupFactKind::kAmpersandDropped, 13, "t"},
+                      FactRow{"FirstOfTwoReferences", "<r>ok &#0; &#233;</r>",
+                              MarkupFactKind::kReferenceNotKept, 6, "r"},
+                      FactRow{"ReferenceRightAfterAComment", "<r><!--c-->&#233;</r>",
+                              MarkupFactKind::kReferenceNotKept, 11, "r"},
+                      FactRow{"ReferenceInANestedElement", "<r><a><b>&#x110000;</b></a></r>",
+                              MarkupFactKind::kReferenceNotKept, 9, "b"},
+                      FactRow{"ReferenceAfterAClosedElement", "<r><a>x</a>&#xD800;</r>",
+                              MarkupFactKind::kReferenceNotKept, 11, "r"},
+                      FactRow{"AboveFFInLatin1",
+                              "<?xml version='1.0' encoding='ISO-8859-1'?><r>&#255;&#256;</r>",
+                              MarkupFactKind::kReferenceNotKept, 52, "r"},
+                      FactRow{"PseudoAttributeTwiceWithTheSameValue",
+                              "<?xml version=\"1.0\" version=\"1.0\"?><r/>",
+                              MarkupFactKind::kDeclarationNotKept, 0, ""},
+                      FactRow{"DeclarationInAnElement",
+                              "<?xml version='1.0'?><r><?xml encoding='x' encoding='x'?></r>",
+                              MarkupFactKind::kDeclarationNotKept, 24, "r"},
+                      FactRow{"KeptAsWrittenWhereTinyXmlDecodesNothing",
+                              "<r><!--&#233;--><![CDATA[&#0;]]><!DOCTYPE &x;><?pi &#1#;?></r>",
+                              MarkupFactKind::kNone, 0, ""}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct LimitRow {
+  const char* what;
+  std::string text;
+  MarkupLimits limits;
+  MarkupFactKind kind;
+  std::size_t offset;
+  const char* element;
+};
+
+void PrintTo(const LimitRow& row, std::ostream* out) { *out << row.what; }
+
+class PastLimit : public ::testing::TestWithParam<LimitRow> {};
+
+TEST_P(PastLimit, IsTheLimitAndWhereTheScanStopped) {
+  const LimitRow& row = GetParam();
+  const MarkupFacts facts = ReadMarkup(row.text.data(), row.text.size(), row.limits);
+  EXPECT_EQ(facts.past_limit.kind, row.kind);
+  EXPECT_EQ(facts.past_limit.offset, row.offset);
+  EXPECT_EQ(facts.past_limit.element, row.element);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PastLimit,
+                         ::testing::Values(LimitRow{"Depth",
+                                                    "<a><b>\n<c/></b></a>",
+                                                    {2, INT_MAX, UINT64_MAX, UINT64_MAX},
+                                                    MarkupFactKind::kTooDeep,
+                                                    7,
+                                                    "c"},
+                                           LimitRow{"Attributes",
+                                                    "<a x='1' y='2'/>",
+                                                    {INT_MAX, 1, UINT64_MAX, UINT64_MAX},
+                                                    MarkupFactKind::kTooManyAttributes,
+                                                    9,
+                                                    "a"},
+                                           LimitRow{"AttributePairs",
+                                                    "<a x='1' y='2'/>",
+                                                    {INT_MAX, INT_MAX, UINT64_MAX, 0},
+                                                    MarkupFactKind::kAttributePairsPastBudget,
+                                                    9,
+                                                    "a"},
+                                           LimitRow{"DepthSum",
+                                                    "<a><b/></a>",
+                                                    {INT_MAX, INT_MAX, 2, UINT64_MAX},
+                                                    MarkupFactKind::kDepthsPastBudget,
+                                                    3,
+                                                    "a"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// Where TinyXML's parser gives null without an error at a declaration at the
+// top level, as it does at the end of the text.
+TEST(ReadMarkup, TellsWhereTinyXmlGivesUpOnADeclaration) {
+  const std::pair<std::string, bool> cases[] = {
+      {"<?xml version='1.0'", true},     {"<?xml version=1\"0?><r/>", true},
+      {"<?xml version='1.0'?>", false},  {"<?xml version='1.0'?><r/>", false},
+      {"<r><?xml version='1.0'", false},  // in an element: the parse fails
+  };
+  for (const auto& [text, gave_up] : cases) {
+    EXPECT_EQ(ReadMarkup(text.data(), text.size()).gave_up_on_declaration, gave_up) << text;
+    TiXmlDocument document;
+    const std::string padded = text + std::string(4, '\0');
+    const char* stop = document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (gave_up) {
+      EXPECT_TRUE(stop == nullptr && !document.Error()) << text;
+    }
+  }
+}
+
+// TinyXML tells the three pseudo-attributes by the letter case of the
+// process's locale: a declaration is kept as written exactly where the tree
+// holds its version.
+TEST(ReadMarkup, JudgesDeclarationsInTheProcesssLocale) {
+  const std::string text = "<?xml versIon='1.0'?><r/>";
+  int differing = 0;
+  for (const char* name : {"C", "tr_TR.UTF-8", "tr_TR.ISO-8859-9", "Turkish_Turkey.1254"}) {
+    if (std::setlocale(LC_CTYPE, name) == nullptr) continue;
+    const bool kept = ReadMarkup(text.data(), text.size()).not_kept.kind == MarkupFactKind::kNone;
+    TiXmlDocument document;
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    const TiXmlDeclaration* declaration = document.FirstChild()->ToDeclaration();
+    std::setlocale(LC_CTYPE, "C");
+    ASSERT_NE(declaration, nullptr);
+    const bool version_kept = std::string(declaration->Version()) == "1.0";
+    EXPECT_EQ(kept, version_kept) << name;
+    if (!version_kept) ++differing;
+  }
+  if (differing == 0) GTEST_SKIP() << "no locale here whose letter case differs from C's";
 }
 
 }  // namespace
