@@ -19,6 +19,7 @@
 #include "fake_host.h"
 #include "files.h"
 #include "mavrelon.h"
+#include "mutations.h"
 #include "temp_dir.h"
 #include "tree_compare.h"
 
@@ -27,30 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 namespace ts = testing_support;
 
-bool SweepsAll() {
-  const char* bytes = std::getenv("MAVRELON_MUTATION_BYTES");
-  return bytes != nullptr && std::string(bytes) == "all";
-}
-
-std::string Bytes() {
-  if (!SweepsAll()) return std::string("\"'<>?&#;\0\xC3", 10);
-  std::string every;
-  for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
-  return every;
-}
+using ts::ForEachMutation;
+using ts::MutationBytes;
+using ts::SweepsAllMutations;
 
 struct HostFile {
   const char* path;
   std::size_t whole;   // how many of its first bytes are mutated
   std::size_t stride;  // and after those, every stride-th
 };
-
-std::string Printable(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= 32 && u < 127) return std::string(1, c);
-  static const char kHex[] = "0123456789abcdef";
-  return std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
-}
 
 class MutationSweep : public ::testing::TestWithParam<HostFile> {
  protected:
@@ -94,21 +80,13 @@ class MutationSweep : public ::testing::TestWithParam<HostFile> {
 
 TEST_P(MutationSweep, NothingNamedIsLostAndARefusalTouchesNothing) {
   const std::string original = ts::ReadBytes(GetParam().path);
-  const std::string bytes = Bytes();
   const HostFile& host = GetParam();
-  for (std::size_t i = 0; i <= original.size();
-       i += SweepsAll() || i < host.whole ? 1 : host.stride) {
-    const std::string at = " at " + std::to_string(i);
-    for (const char c : bytes) {
-      Check(original.substr(0, i) + c + original.substr(i), "inserted " + Printable(c) + at);
-      if (i < original.size() && original[i] != c) {
-        std::string changed = original;
-        changed[i] = c;
-        Check(changed, "set " + Printable(c) + at);
-      }
-    }
-    if (i < original.size()) Check(original.substr(0, i) + original.substr(i + 1), "deleted" + at);
-  }
+  ForEachMutation(
+      original, MutationBytes(),
+      [&host](std::size_t i) {
+        return i + (SweepsAllMutations() || i < host.whole ? 1 : host.stride);
+      },
+      [this](const std::string& bytes, const std::string& what) { Check(bytes, what); });
   // The sweep reached both outcomes, or it proved nothing about one of them.
   EXPECT_GT(exported_, 0);
   EXPECT_GT(refused_, 0);

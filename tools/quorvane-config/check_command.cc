@@ -29,6 +29,8 @@ int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* 
     JsonReport()["loaded"] = check.loaded;
     JsonReport()["findings"] = FindingsJson(check.findings);
     JsonReport()["would_store"] = check.would_store ? SettingsJson(*check.would_store) : nullptr;
+    JsonReport()["export_refusal"] =
+        check.export_refusal ? nlohmann::json(check.export_refusal->kind) : nullptr;
   } else {
     std::fflush(stdout);
     for (const Finding& finding : check.findings) {

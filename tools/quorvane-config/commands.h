@@ -4,6 +4,7 @@
 #define QUORVANE_CONFIG_COMMANDS_H_
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ int RunUndo(bool dry_run);
 // export --replace FILE, export - and export --into FILE -.
 int RunExportReplacing(const ModuleChoice& module, const std::string& file, bool replace,
                        const std::string& into);
+
+// Why an export refused to save over file, on standard error (and as the
+// JSON's refusal), pointing to check for the place; a refusal that the
+// overwrite rule does not explain is the save's own failure.
+struct ExportRefusal;
+void ReportRefusal(const std::string& file, const std::optional<ExportRefusal>& refusal);
 
 // The keys of set and get, and a message for one that is none of them.
 const std::vector<std::string>& SettingKeys();

@@ -65,6 +65,23 @@ std::string WhereTheSectionWent(const std::string& file) {
 
 }  // namespace
 
+void ReportRefusal(const std::string& file, const std::optional<ExportRefusal>& refusal) {
+  if (JsonOutput()) JsonReport()["refusal"] = refusal ? refusal->kind : "not_saved";
+  if (!refusal) {
+    Error("could not save " + file +
+          " (its folder takes no new file, the disk is full, or it changed while it was "
+          "saved); it is unchanged");
+    return;
+  }
+  std::string place;
+  if (refusal->line > 0) {
+    place = " at line " + std::to_string(refusal->line);
+    if (refusal->column > 0) place += ", column " + std::to_string(refusal->column);
+  }
+  Error("could not save " + file + ": " + refusal->reason + place +
+        ", so the export refuses to save over it; it is unchanged (check " + file + " says more)");
+}
+
 int RunExport(const ModuleChoice& choice, const std::string& file) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
@@ -82,7 +99,7 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
     JsonReport()["changed"] = call.result == 0;
   }
   if (call.result == -1) {
-    Error("could not save " + file + "; it is unchanged");
+    ReportRefusal(file, WhyTheExportRefuses(file));
     return kNotLoadedOrSaved;
   }
   if (call.result != 0) {

@@ -18,6 +18,7 @@
 #include "config_file/overwrite_rule.h"
 #include "config_file/save.h"
 #include "file_bytes.h"
+#include "findings.h"
 #include "input_file.h"
 #include "json_output.h"
 #include "port/port.h"
@@ -61,19 +62,6 @@ int RemoveSections(TiXmlDocument& document) {
     node = next;
   }
   return removed;
-}
-
-// Why the overwrite rule keeps a file as it is, for the error.
-std::string Refusal(mavrelon::LoadOutcome outcome, const std::string& shown) {
-  switch (outcome) {
-    case mavrelon::LoadOutcome::kLoadedPartly:
-      return "the parser stops short of the end of " + shown +
-             " or does not keep all of it as written, so saving it would drop or change the "
-             "rest; it is unchanged";
-    case mavrelon::LoadOutcome::kLoadedWhole:
-      return "saving " + shown + " would change what it holds; it is unchanged";
-    default: return "cannot load " + shown + " (check " + shown + " says why); it is unchanged";
-  }
 }
 
 // The module's export over tree (null: no file, the section alone), made in
@@ -142,7 +130,7 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     const mavrelon::LoadOutcome outcome = mavrelon::LoadConfigFileOutcome(document, loaded);
     overwrite = mavrelon::OverwriteRule(outcome, document);
     if (overwrite == mavrelon::Overwrite::kRefused) {
-      Error(Refusal(outcome, shown));
+      ReportRefusal(shown, WhyTheExportRefuses(source));
       return kNotLoadedOrSaved;
     }
   }

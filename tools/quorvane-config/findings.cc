@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config_file/kept_whole.h"
 #include "config_file/load.h"
 #include "config_file/markup_limits.h"
+#include "config_file/overwrite_rule.h"
 #include "config_file/prepared_text.h"
+#include "config_file/reprint_check.h"
 #include "config_file/section_tags.h"
 #include "file_bytes.h"
 #include "section_rules/element_rules.h"
@@ -29,6 +32,23 @@ namespace {
 
 std::string Quoted(const std::string& value) { return "'" + value + "'"; }
 
+// value with each byte from 0x80 up as \xNN, as a terminal would not show it.
+std::string EscapedBytes(const std::string& value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
+  }
+  return shown;
+}
+
 // The text as the module's loader hands it to the parser.
 std::string PreparedText(const std::string& bytes, bool* cut_at_zero) {
   const std::size_t mark = sizeof mavrelon::kByteOrderMark;
@@ -44,6 +64,144 @@ void LineAndColumn(const std::string& text, std::size_t offset, int* line, int* 
   *line = 1 + static_cast<int>(std::count(text.data(), text.data() + offset, '\n'));
   std::string::size_type newline = offset == 0 ? std::string::npos : text.rfind('\n', offset - 1);
   *column = 1 + static_cast<int>(newline == std::string::npos ? offset : offset - newline - 1);
+}
+
+// The places that TinyXML records (Row() and Column(), from 1) turned into
+// byte offsets of the text that it parsed, by counting as it counts: a
+// column per byte, or per sequence of the length that its lead byte
+// announces where it reads UTF-8 (and none for the three sequences that it
+// skips as white space), tabs to its next tab stop, a line end to the next
+// row. It reads byte by byte up to its first declaration at the top level
+// and, when that names UTF-8, as UTF-8 from the last place it notes in it.
+// Places are asked for in the order of the text; one before the last asked
+// starts the count again.
+class TinyXmlPlaces {
+ public:
+  TinyXmlPlaces(const std::string& text, const TiXmlDocument& document)
+      : text_(reinterpret_cast<const unsigned char*>(text.c_str())),
+        size_(text.size()),
+        tab_size_(document.TabSize()) {
+    if (size_ >= 3 && IsZeroWidth(text_)) {
+      utf8_from_ = 0;
+      return;
+    }
+    for (const TiXmlNode* node = document.FirstChild(); node != nullptr;
+         node = node->NextSibling()) {
+      const TiXmlDeclaration* declaration = node->ToDeclaration();
+      if (declaration == nullptr) continue;
+      std::size_t at = 0;
+      if (mavrelon::DeclaresUtf8(*declaration) && Offset(node->Row(), node->Column(), &at))
+        utf8_from_ = LastNotedName(at);
+      break;
+    }
+    Restart();
+  }
+
+  // The byte offset of (row, column); false when the text has none there.
+  bool Offset(int row, int column, std::size_t* offset) {
+    if (tab_size_ < 1 || row < 1 || column < 1) return false;
+    --row;
+    --column;
+    if (row_ > row || (row_ == row && column_ > column)) Restart();
+    while (row_ != row || column_ != column) {
+      if (offset_ >= size_ || row_ > row || (row_ == row && column_ > column)) return false;
+      Step();
+    }
+    std::size_t at = offset_;
+    while (at < size_ && at >= utf8_from_ && size_ - at >= 3 && IsZeroWidth(text_ + at)) at += 3;
+    *offset = std::min(at, size_);
+    return true;
+  }
+
+ private:
+  static bool IsZeroWidth(const unsigned char* p) {
+    return p[0] == 0xEF && ((p[1] == 0xBB && p[2] == 0xBF) || (p[1] == 0xBF && p[2] == 0xBE) ||
+                            (p[1] == 0xBF && p[2] == 0xBF));
+  }
+
+  void Restart() { offset_ = 0, row_ = 0, column_ = 0; }
+
+  void Step() {
+    const unsigned char* const p = text_ + offset_;
+    if (*p == '\n') {  // the loader made every line end one LF
+      ++row_;
+      column_ = 0;
+      ++offset_;
+    } else if (*p == '\t') {
+      ++offset_;
+      column_ = (column_ / tab_size_ + 1) * tab_size_;
+    } else if (offset_ < utf8_from_) {
+      ++offset_;
+      ++column_;
+    } else if (*p == 0xEF) {
+      if (size_ - offset_ < 3) {
+        ++offset_;  // cut short: one byte and no column
+      } else {
+        if (!IsZeroWidth(p)) ++column_;
+        offset_ += 3;
+      }
+    } else {
+      offset_ += *p >= 0xC2 && *p <= 0xDF   ? 2
+                 : *p >= 0xE0 && *p <= 0xEF ? 3
+                 : *p >= 0xF0 && *p <= 0xF4 ? 4
+                                            : 1;
+      ++column_;
+    }
+  }
+
+  // The last place that TinyXML notes in the declaration at text_[at]: the
+  // name of its last version, encoding or standalone, or its '<'.
+  std::size_t LastNotedName(std::size_t at) const {
+    const char* const text = reinterpret_cast<const char*>(text_);
+    std::size_t last = at;
+    std::size_t i = at + 5;
+    auto blank = [&](std::size_t k) { return mavrelon::IsBlank(text_[k]); };
+    while (i < size_ && text[i] != '>') {
+      while (i < size_ && blank(i)) ++i;
+      if (i >= size_) break;
+      bool noted = false;
+      for (const char* name : {"version", "encoding", "standalone"}) {
+        const std::size_t length = std::strlen(name);
+        noted = noted || (size_ - i >= length && AsciiLower(std::string(text + i, length)) == name);
+      }
+      if (!noted) {
+        while (i < size_ && text[i] != '>' && !blank(i)) ++i;
+        continue;
+      }
+      last = i;
+      while (i < size_ && text[i] != '=' && text[i] != '>' && !blank(i)) ++i;
+      while (i < size_ && blank(i)) ++i;
+      if (i < size_ && text[i] == '=') ++i;
+      while (i < size_ && blank(i)) ++i;
+      if (i < size_ && (text[i] == '"' || text[i] == '\'')) {
+        const std::size_t close = std::string(text, size_).find(text[i], i + 1);
+        i = close == std::string::npos ? size_ : close + 1;
+      } else {
+        while (i < size_ && text[i] != '>' && !blank(i)) ++i;
+      }
+    }
+    return last;
+  }
+
+  const unsigned char* text_;
+  std::size_t size_;
+  int tab_size_;
+  std::size_t utf8_from_ = SIZE_MAX;
+  std::size_t offset_ = 0;
+  int row_ = 0;
+  int column_ = 0;
+};
+
+// A TinyXML place in text as a line and byte column; 0, 0 when none.
+void Place(const std::string& text, TinyXmlPlaces& places, int row, int column, int* line,
+           int* byte_column) {
+  std::size_t offset = 0;
+  if (places.Offset(row, column, &offset)) {
+    LineAndColumn(text, offset, line, byte_column);
+  } else {
+    *line = row > 0 ? row : 0;
+    *byte_column = 0;
+  }
 }
 
 // Where the parser stopped without an error, short of the end of the text.
@@ -97,7 +255,8 @@ std::string PastMarkupLimits(const std::string& file) {
 }
 
 // Says why, as the loader's outcome tells it, with what the system and the
-// parser add; nothing here opens anything but a regular file.
+// parser add; nothing here opens anything but a regular file. The message
+// has no ending, for the caller to add what follows.
 Finding NotLoaded(const std::string& file, mavrelon::LoadOutcome outcome,
                   const TiXmlDocument& document) {
   using mavrelon::LoadOutcome;
@@ -127,9 +286,15 @@ Finding NotLoaded(const std::string& file, mavrelon::LoadOutcome outcome,
     case LoadOutcome::kBlank:
     case LoadOutcome::kNotWellFormed: {
       std::error_code code;
+      std::string bytes;
       if (fs::file_size(fs::u8path(file), code) > 3 && document.Error()) {
-        finding.line = document.ErrorRow();
-        finding.column = document.ErrorCol();
+        if (ReadFileBytes(file, &bytes)) {
+          bool cut = false;
+          const std::string text = PreparedText(bytes, &cut);
+          TinyXmlPlaces places(text, document);
+          Place(text, places, document.ErrorRow(), document.ErrorCol(), &finding.line,
+                &finding.column);
+        }
         finding.message = std::string("not well-formed XML: ") + document.ErrorDesc();
       } else {
         finding.message = "the file is empty: the module needs more than 3 bytes";
@@ -149,8 +314,101 @@ Finding NotLoaded(const std::string& file, mavrelon::LoadOutcome outcome,
     case LoadOutcome::kLoadedWhole:
     case LoadOutcome::kLoadedPartly: finding.message = "the file cannot be read whole"; break;
   }
-  finding.message += "; the module cannot load it (an import gives 2 and changes nothing)";
   return finding;
+}
+
+// A copy of node alone for the overwrite rule to judge: an element without
+// its children, a text inside an element of its own, a declaration; null
+// for what the rule reads byte by byte.
+TiXmlNode* Alone(const TiXmlNode& node) {
+  if (const TiXmlElement* element = node.ToElement()) {
+    auto* copy = new TiXmlElement(element->ValueStr());
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next())
+      copy->SetAttribute(a->NameTStr(), a->ValueStr());
+    return copy;
+  }
+  if (node.ToText() != nullptr) {
+    auto* holder = new TiXmlElement("a");
+    holder->LinkEndChild(node.Clone());
+    return holder;
+  }
+  if (node.ToDeclaration() != nullptr) return node.Clone();
+  return nullptr;
+}
+
+// The first node, in the order of the text, whose printed form the export's
+// rule says would not read back as it is: the rule asked of each node alone,
+// as TinyXML would read it there (as UTF-8, or byte by byte).
+const TiXmlNode* FirstNotReadBack(const TiXmlDocument& document) {
+  bool utf8 = false;
+  bool decided = false;
+  for (const TiXmlNode* node = document.FirstChild(); node != nullptr;) {
+    if (TiXmlNode* alone = Alone(*node)) {
+      TiXmlDocument probe;
+      // A declaration without an encoding has TinyXML read UTF-8 after it.
+      if (utf8) probe.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+      probe.LinkEndChild(alone);
+      if (!mavrelon::ReadsBackAsPrinted(probe)) return node;
+    }
+    if (!decided && node->Parent() == &document && node->ToDeclaration() != nullptr) {
+      decided = true;
+      utf8 = mavrelon::DeclaresUtf8(*node->ToDeclaration());
+    }
+    if (node->FirstChild() != nullptr) {
+      node = node->FirstChild();
+      continue;
+    }
+    while (node != nullptr && node->NextSibling() == nullptr) node = node->Parent();
+    if (node != nullptr) node = node->NextSibling();
+  }
+  return nullptr;
+}
+
+// Why an export refuses the file that loaded as outcome into document, by
+// the export's own overwrite rule; text is what the parser read (empty
+// when it read nothing). The place of a file loaded partly comes with its
+// finding (StoppedShort, or none known).
+std::optional<ExportRefusal> Refusal(const std::string& file, mavrelon::LoadOutcome outcome,
+                                     const TiXmlDocument& document, const std::string& text) {
+  using mavrelon::LoadOutcome;
+  if (mavrelon::OverwriteRule(outcome, document) != mavrelon::Overwrite::kRefused)
+    return std::nullopt;
+  ExportRefusal refusal;
+  switch (outcome) {
+    case LoadOutcome::kLoadedWhole: {
+      refusal.kind = "changed_by_saving";
+      refusal.reason =
+          "what TinyXML would write of it does not read back as it is (a UTF-8 lead byte whose "
+          "sequence runs over markup or a character written as a reference, a text that begins "
+          "with a byte-order mark, a declaration's value holding '&' or '\"')";
+      if (const TiXmlNode* node = FirstNotReadBack(document)) {
+        TinyXmlPlaces places(text, document);
+        Place(text, places, node->Row(), node->Column(), &refusal.line, &refusal.column);
+      }
+      break;
+    }
+    case LoadOutcome::kLoadedPartly:
+      if (std::optional<Finding> stop = StoppedShort(file)) {
+        refusal.kind = "stopped_short";
+        refusal.reason = stop->message.substr(0, stop->message.find(':'));
+        refusal.line = stop->line;
+        refusal.column = stop->column;
+      } else {
+        refusal.kind = "not_kept_whole";
+        refusal.reason =
+            "TinyXML does not keep it as it is written (a declaration, a character reference or "
+            "an '&' that it reads as something else)";
+      }
+      break;
+    default: {
+      const Finding why = NotLoaded(file, outcome, document);
+      refusal.kind = "not_loaded";
+      refusal.reason = why.message;
+      refusal.line = why.line;
+      refusal.column = why.column;
+    }
+  }
+  return refusal;
 }
 
 // What makes a value of max_disk_cache_size_mb other than a plain decimal
@@ -401,6 +659,16 @@ class Explainer {
       }
       case rules::Action::kSetDatabasePath:
         pending_.database_path = Utf8(effect.value.get());
+        // The module takes every text as UTF-8, whatever the file declares.
+        if (*pending_.database_path != value) {
+          Add(element, "not_utf8",
+              Tag(element) + " " + Quoted(EscapedBytes(value)) +
+                  " is not UTF-8, as the module reads every text whatever the file declares: it "
+                  "is stored as " +
+                  Quoted(*pending_.database_path) +
+                  ", with U+FFFD for each byte that does not read as UTF-8",
+              value);
+        }
         break;
       case rules::Action::kSetProtocol:
         pending_.protocols = effect.on ? (pending_.protocols | effect.number)
@@ -489,31 +757,71 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) 
   const mavrelon::LoadOutcome outcome =
       mavrelon::LoadConfigFileOutcome(document, WidePath(file).c_str());
   const bool whole = outcome == mavrelon::LoadOutcome::kLoadedWhole;
-  if (!whole && outcome != mavrelon::LoadOutcome::kLoadedPartly) {
-    check.findings.push_back(NotLoaded(file, outcome, document));
+  const bool loaded = whole || outcome == mavrelon::LoadOutcome::kLoadedPartly;
+  // The text that the parser read, for the places in it; a file that did
+  // not load is not opened again here but by NotLoaded, which knows which
+  // can be.
+  std::string text;
+  if (loaded) {
+    std::string bytes;
+    bool cut = false;
+    if (ReadFileBytes(file, &bytes)) text = PreparedText(bytes, &cut);
+  }
+  check.export_refusal = Refusal(file, outcome, document, text);
+  if (!loaded) {
+    Finding finding = NotLoaded(file, outcome, document);
+    finding.message += "; the module cannot load it (an import gives 2 and changes nothing)";
+    if (check.export_refusal) {
+      finding.message += ", and the export would refuse to save over it";
+    } else if (outcome != mavrelon::LoadOutcome::kMissing) {
+      finding.message += "; an export writes its section alone in its place";
+    }
+    check.findings.push_back(std::move(finding));
     return check;
   }
   check.loaded = true;
   Explainer explainer(context, &check.findings);
   explainer.WalkDocument(document);
   check.would_store = explainer.would_store();
-  if (!whole) {
-    if (std::optional<Finding> stop = StoppedShort(file)) {
-      check.findings.push_back(*stop);
-    } else {
-      Finding refused;
-      refused.kind = "not_kept_whole";
-      refused.message =
-          "TinyXML does not keep this file as it is written (a declaration, a character "
-          "reference or an '&' that it reads as something else): an export refuses to save it";
-      check.findings.push_back(refused);
-    }
+  // The walk noted TinyXML's places; in the order of the text they are
+  // turned into the file's, in one count through it.
+  std::stable_sort(check.findings.begin(), check.findings.end(),
+                   [](const Finding& a, const Finding& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
+  TinyXmlPlaces places(text, document);
+  for (Finding& finding : check.findings)
+    Place(text, places, finding.line, finding.column, &finding.line, &finding.column);
+  if (check.export_refusal) {
+    const ExportRefusal& refusal = *check.export_refusal;
+    Finding refused;
+    refused.kind = refusal.kind == "changed_by_saving" ? "export_refused" : refusal.kind;
+    refused.line = refusal.line;
+    refused.column = refusal.column;
+    refused.message = refusal.reason;
+    if (refusal.kind == "stopped_short")
+      refused.message += ": the rest of the file is not read by an import";
+    refused.message += ", and the export would refuse to save over the file";
+    check.findings.push_back(std::move(refused));
   }
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) {
                      return a.line != b.line ? a.line < b.line : a.column < b.column;
                    });
   return check;
+}
+
+std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file) {
+  TiXmlDocument document;
+  const mavrelon::LoadOutcome outcome =
+      mavrelon::LoadConfigFileOutcome(document, WidePath(file).c_str());
+  std::string text;
+  if (outcome == mavrelon::LoadOutcome::kLoadedWhole) {
+    std::string bytes;
+    bool cut = false;
+    if (ReadFileBytes(file, &bytes)) text = PreparedText(bytes, &cut);
+  }
+  return Refusal(file, outcome, document, text);
 }
 
 std::string FindingLine(const std::string& shown_name, const Finding& finding) {

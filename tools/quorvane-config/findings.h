@@ -12,17 +12,33 @@
 
 namespace quorvane_config {
 
+// A place is a line of the file (LF, CR LF and a lone CR each end one, as
+// the module reads it) and a byte column, both from 1, as vim counts: a tab
+// and each byte of a multi-byte character are a column each; a byte-order
+// mark at the start is not counted.
 struct Finding {
   int line = 0;      // 0: not known
-  int column = 0;    // 0: not known
+  int column = 0;    // 0: not known (a byte column)
   std::string kind;  // a stable name, for scripts
   std::string path;  // the element path as the module builds it; may be empty
   std::optional<std::string> value;
   std::string message;
 };
 
+// Why an export would refuse to save over a file.
+struct ExportRefusal {
+  std::string kind;    // a stable name, for scripts
+  std::string reason;  // in words, without the file's name
+  int line = 0;        // where, when known (as a Finding's)
+  int column = 0;
+};
+
 struct FileCheck {
   bool loaded = false;
+  // Set when the module's export would refuse to save over the file (by the
+  // loader's outcome and the export's overwrite rule); one of the findings
+  // then says so.
+  std::optional<ExportRefusal> export_refusal;
   std::vector<Finding> findings;  // when not loaded: one, of kind "not_loaded"
   // The record that the module would store last; none when it would store
   // nothing. After a full reset the host gives its own default path back,
@@ -39,6 +55,10 @@ struct CheckContext {
 
 // file: the path to load (UTF-8).
 FileCheck CheckConfigFile(const std::string& file, const CheckContext& context);
+
+// Why the module's export refuses to save over file (UTF-8), by the same
+// rules; none when those let it save there.
+std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file);
 
 // "FILE:LINE:COLUMN: message", leaving out what is not known.
 std::string FindingLine(const std::string& shown_name, const Finding& finding);

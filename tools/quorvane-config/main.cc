@@ -137,7 +137,10 @@ int Run(int argc, char** argv) {
                          "module would take otherwise than it reads: elements no rule reads, "
                          "values it turns into something else, a full reset, sections it "
                          "applies twice or not at all, or why the file does not load. Nothing "
-                         "is changed. Exit status 0: clean; 3: findings; 2: not loaded.");
+                         "is changed. A file that the export would refuse to save over says "
+                         "so, with why and where. Places are LINE:COLUMN from 1, the column in "
+                         "bytes as vim counts (a tab, and each byte of a character, is one "
+                         "column). Exit status 0: clean; 3: findings; 2: not loaded.");
   check->add_option("FILE", args.file, "The host configuration file; - for standard input")
       ->required();
   check->add_flag("--json", args.json, kJsonHelp);
