@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config_file/kept_whole.h"
 #include "config_file/load.h"
 #include "config_file/markup_limits.h"
+#include "config_file/utf8_reading.h"
 #include "config_file/overwrite_rule.h"
 #include "config_file/prepared_text.h"
 #include "config_file/reprint_check.h"
@@ -90,7 +90,7 @@ class TinyXmlPlaces {
       const TiXmlDeclaration* declaration = node->ToDeclaration();
       if (declaration == nullptr) continue;
       std::size_t at = 0;
-      if (mavrelon::DeclaresUtf8(*declaration) && Offset(node->Row(), node->Column(), &at))
+      if (mavrelon::DeclaresUtf8(declaration->Encoding()) && Offset(node->Row(), node->Column(), &at))
         utf8_from_ = LastNotedName(at);
       break;
     }
@@ -141,10 +141,7 @@ class TinyXmlPlaces {
         offset_ += 3;
       }
     } else {
-      offset_ += *p >= 0xC2 && *p <= 0xDF   ? 2
-                 : *p >= 0xE0 && *p <= 0xEF ? 3
-                 : *p >= 0xF0 && *p <= 0xF4 ? 4
-                                            : 1;
+      offset_ += static_cast<std::size_t>(mavrelon::Utf8Step(*p));
       ++column_;
     }
   }
@@ -352,7 +349,7 @@ const TiXmlNode* FirstNotReadBack(const TiXmlDocument& document) {
     }
     if (!decided && node->Parent() == &document && node->ToDeclaration() != nullptr) {
       decided = true;
-      utf8 = mavrelon::DeclaresUtf8(*node->ToDeclaration());
+      utf8 = mavrelon::DeclaresUtf8(node->ToDeclaration()->Encoding());
     }
     if (node->FirstChild() != nullptr) {
       node = node->FirstChild();
