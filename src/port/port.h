@@ -15,7 +15,6 @@
 
 namespace mavrelon::port {
 
-constexpr unsigned kCodePageAnsi = 0;  // the system's ANSI code page
 constexpr unsigned kCodePageUtf8 = 65001;
 
 // WideCharToMultiByte(code_page, 0, text, -1, out, out_size, NULL, NULL).
@@ -59,18 +58,10 @@ int FormatCounted(wchar_t* buffer, std::size_t limit, const wchar_t* format, std
 void SetLastErrorValue(std::uint32_t value);
 std::uint32_t LastErrorValue();
 
-// Opens the file that the host named, by exactly that path, for binary
-// reading. Null when it cannot be opened, when it is not a regular file (a
-// pipe, a device or a folder is refused without waiting for it), or when the
-// path cannot be handed to the file functions exactly (then no file is
-// touched).
-std::FILE* OpenForReading(const wchar_t* path);
-
-// What a path names right now. kUnreachable: the path cannot be handed to
-// the file functions exactly, or asking failed for another reason than the
-// name not existing.
+// What a path named when it was opened (OpenedFile::state). kUnreachable:
+// the path cannot be handed to the file functions exactly, or asking failed
+// for another reason than the name not existing.
 enum class PathState { kMissing, kFile, kOther, kUnreachable };
-PathState StatPath(const wchar_t* path);
 
 // The file that a path named when it was opened, resolved once: every
 // symbolic link on the way followed, the last one included. What the final

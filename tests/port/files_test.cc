@@ -11,6 +11,8 @@
 namespace mavrelon::port {
 namespace {
 
+using testing_support::OpenForReading;
+using testing_support::StatPath;
 using testing_support::TempDir;
 using testing_support::WidePath;
 using testing_support::WriteBytes;

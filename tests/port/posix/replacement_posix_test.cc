@@ -359,7 +359,7 @@ TEST(NotARegularFile, APipeIsRefusedWithoutWaiting) {
   const std::wstring path = ts::WidePath(pipe);
   const int status = ts::InChild([&] {
     ::alarm(10);  // a hang becomes SIGALRM
-    if (OpenForReading(path.c_str()) != nullptr) return 1;
+    if (ts::OpenForReading(path.c_str()) != nullptr) return 1;
     if (OpenedFile(path.c_str()).state() != PathState::kOther) return 2;
     if (Replacement::Create(path.c_str()) != nullptr) return 3;
     return 0;
@@ -434,7 +434,7 @@ TEST(Reading, TheLastErrorIsTheFailedOpensOwn) {
   EXPECT_EQ(OpenedFile(ts::WidePath(dir / "missing.xml").c_str()).state(), PathState::kMissing);
   EXPECT_EQ(LastErrorValue(), static_cast<std::uint32_t>(ENOENT));
   SetLastErrorValue(EBADF);
-  EXPECT_EQ(OpenForReading(ts::WidePath(dir / "missing.xml").c_str()), nullptr);
+  EXPECT_EQ(ts::OpenForReading(ts::WidePath(dir / "missing.xml").c_str()), nullptr);
   EXPECT_EQ(LastErrorValue(), static_cast<std::uint32_t>(ENOENT));
   SetLastErrorValue(EBADF);
   const OpenedFile found(ts::WidePath(dir / "host.xml").c_str());
