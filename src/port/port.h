@@ -58,6 +58,16 @@ int FormatCounted(wchar_t* buffer, std::size_t limit, const wchar_t* format, std
 void SetLastErrorValue(std::uint32_t value);
 std::uint32_t LastErrorValue();
 
+// The absolute path of the file that path names, with every symbolic link on
+// the way followed, the last one included: the one name that all the names
+// of a file lead to, for the files named after it. A name that denotes
+// nothing, or a link that dangles, is kept in its resolved folder. False when
+// that cannot be told (a folder on the way is missing, a loop of links, a
+// path that cannot be handed to the file functions exactly). POSIX resolves
+// as OpenedFile does; Windows takes the system's final path, without the
+// "\\?\" prefix while the result is shorter than MAX_PATH.
+bool ResolvedPath(const wchar_t* path, std::wstring* out);
+
 // What a path named when it was opened (OpenedFile::state). kUnreachable:
 // the path cannot be handed to the file functions exactly, or asking failed
 // for another reason than the name not existing.

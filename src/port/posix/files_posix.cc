@@ -258,6 +258,12 @@ std::FILE* OpenedFile::ReleaseStream() {
   return stream;
 }
 
+bool ResolvedPath(const wchar_t* path, std::wstring* out) {
+  std::string narrow, target;
+  return ExactNarrowPath(path, &narrow) && !narrow.empty() && ResolveTarget(narrow, &target) &&
+         ExactWidePath(target.c_str(), out);
+}
+
 void SetLastErrorValue(std::uint32_t value) { errno = static_cast<int>(value); }
 
 std::uint32_t LastErrorValue() { return static_cast<std::uint32_t>(errno); }

@@ -517,5 +517,34 @@ TEST(Writing, AWriterThatWaitedStartsFromTheFileTheOtherLeft) {
   EXPECT_FALSE(Lockable(target));
 }
 
+// Every link on the way is followed, a dangling last one too, so that the
+// files named after a file are the same whichever of its names is given.
+TEST(Resolving, FollowsEveryLinkAndKeepsAMissingName) {
+  ts::TempDir dir;
+  fs::create_directory(dir / "real");
+  ts::WriteBytes(dir / "real" / "host.xml", "x");
+  fs::create_directory_symlink("real", dir / "linked");
+  fs::create_symlink("linked/host.xml", dir / "first.xml");
+  fs::create_symlink("first.xml", dir / "second.xml");
+  fs::create_symlink("real/made.xml", dir / "dangling.xml");
+  fs::create_symlink("loop.xml", dir / "loop.xml");
+  const std::string real = fs::canonical(dir / "real").string();
+  struct Case {
+    const char* name;
+    const char* resolved;  // below real/; null: cannot be told
+  } cases[] = {{"second.xml", "host.xml"},    {"linked/host.xml", "host.xml"},
+               {"linked/new.xml", "new.xml"}, {"dangling.xml", "made.xml"},
+               {"loop.xml", nullptr},         {"missing/host.xml", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring resolved;
+    const bool told = ResolvedPath(ts::WidePath(dir / c.name).c_str(), &resolved);
+    ASSERT_EQ(told, c.resolved != nullptr);
+    if (told) {
+      EXPECT_EQ(resolved, ts::WidePath(real + "/" + c.resolved));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mavrelon::port
