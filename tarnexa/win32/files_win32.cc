@@ -5,8 +5,8 @@
 #include "port/port.h"
 
 #include "tarnexa/platform.h"
-#include "tarnexa/win32/not_a_file.h"
 #include "tarnexa/win32/companions_win32.h"
+#include "tarnexa/win32/not_a_file.h"
 
 namespace tarnexa::platform {
 namespace {
