@@ -48,13 +48,14 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content);
 // path is followed and stays; the file keeps its permission bits, and a new
 // one is its owner's alone. Anything but a regular file or nothing at path
 // is refused. On failure path is as it was and no new file is left behind.
-// One implementation for both platforms (replace_whole_file.cc).
+// One implementation for both platforms (port_files.cc).
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content);
 
 // The file that path names with every symbolic link followed, as an absolute
 // path, so that all the names of one store lead to one name. A path whose
 // last component does not exist gets its folder resolved and keeps its name.
-// False when that cannot be told; the caller then falls back to path.
+// False when that cannot be told; the caller then falls back to path. The
+// platform layer's ResolvedPath (port_files.cc).
 bool ResolveFilePath(const std::wstring& path, std::wstring* resolved);
 
 // The system's words for the error of the last file operation that failed

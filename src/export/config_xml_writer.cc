@@ -63,8 +63,10 @@ void ConfigXmlWriter::WriteFlag(const wchar_t* name, bool flag) {
 }
 
 bool ConfigXmlWriter::Save(const wchar_t* path) const {
-  if (path != nullptr && loaded_path_ == path) return SaveConfigFile(document, loaded_file_);
-  return SaveConfigFile(document, path);
+  // Another path would be resolved again, and could name a file that no load
+  // of this writer looked at.
+  if (path == nullptr || loaded_path_ != path) return false;
+  return SaveConfigFile(document, loaded_file_);
 }
 
 }  // namespace mavrelon

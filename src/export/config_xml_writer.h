@@ -55,9 +55,10 @@ class ConfigXmlWriter {
   // An element holding "1" or "0".
   void WriteFlag(const wchar_t* name, bool flag);
 
-  // Saves document (elements still open are not part of it). True when the
-  // file was replaced; on false the file is as it was. Into the path that
-  // was loaded, only the file that the load found is replaced.
+  // Saves document (elements still open are not part of it) into the file
+  // that the load found, and into nothing else: path must be the path that
+  // was loaded, else nothing is written. True when the file was replaced; on
+  // false the file is as it was.
   bool Save(const wchar_t* path) const;
 
   bool IsLoaded() const { return loaded; }

@@ -15,7 +15,6 @@
 
 namespace mavrelon::port {
 
-constexpr unsigned kCodePageAnsi = 0;  // the system's ANSI code page
 constexpr unsigned kCodePageUtf8 = 65001;
 
 // WideCharToMultiByte(code_page, 0, text, -1, out, out_size, NULL, NULL).
@@ -59,18 +58,20 @@ int FormatCounted(wchar_t* buffer, std::size_t limit, const wchar_t* format, std
 void SetLastErrorValue(std::uint32_t value);
 std::uint32_t LastErrorValue();
 
-// Opens the file that the host named, by exactly that path, for binary
-// reading. Null when it cannot be opened, when it is not a regular file (a
-// pipe, a device or a folder is refused without waiting for it), or when the
-// path cannot be handed to the file functions exactly (then no file is
-// touched).
-std::FILE* OpenForReading(const wchar_t* path);
+// The absolute path of the file that path names, with every symbolic link on
+// the way followed, the last one included: the one name that all the names
+// of a file lead to, for the files named after it. A name that denotes
+// nothing, or a link that dangles, is kept in its resolved folder. False when
+// that cannot be told (a folder on the way is missing, a loop of links, a
+// path that cannot be handed to the file functions exactly). POSIX resolves
+// as OpenedFile does; Windows takes the system's final path, without the
+// "\\?\" prefix while the result is shorter than MAX_PATH.
+bool ResolvedPath(const wchar_t* path, std::wstring* out);
 
-// What a path names right now. kUnreachable: the path cannot be handed to
-// the file functions exactly, or asking failed for another reason than the
-// name not existing.
+// What a path named when it was opened (OpenedFile::state). kUnreachable:
+// the path cannot be handed to the file functions exactly, or asking failed
+// for another reason than the name not existing.
 enum class PathState { kMissing, kFile, kOther, kUnreachable };
-PathState StatPath(const wchar_t* path);
 
 // The file that a path named when it was opened, resolved once: every
 // symbolic link on the way followed, the last one included. What the final

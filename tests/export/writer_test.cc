@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -182,9 +183,9 @@ TEST(ConfigXmlWriterLifetime, DestroysElementsStillOpen) {
 
 TEST_F(ConfigXmlWriterTest, SaveRightAfterLoadReprintsTheFile) {
   const fs::path source = ts::DataFile("export/real/gdb-syscalls-aarch64.xml");
-  writer_.Load(ts::WidePath(source).c_str());
+  const std::wstring target = File("copy.xml", ts::ReadBytes(source));
+  writer_.Load(target.c_str());
   ASSERT_TRUE(writer_.IsLoaded());
-  const std::wstring target = ts::WidePath(dir_ / "copy.xml");
   ASSERT_TRUE(writer_.Save(target.c_str()));
 
   TiXmlDocument reference;
@@ -211,10 +212,33 @@ TEST_F(ConfigXmlWriterTest, NamesAndValuesAreStoredAsUtf8) {
   EXPECT_STREQ(element->FirstChild()->Value(), "\xE2\x82\xAC & <\xF0\x9F\x98\x80>");
 }
 
+// Only what the load found is replaced: any other path would be a file that
+// the writer never looked at.
+TEST_F(ConfigXmlWriterTest, SavesIntoTheLoadedFileAlone) {
+  const std::wstring loaded = File("host.xml", "<r />");
+  const std::wstring other = File("other.xml", "<other />");
+  writer_.Load(loaded.c_str());
+  writer_.WriteString(L"s", L"v");
+  for (const std::wstring& path : {other, Missing(), std::wstring()}) {
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    EXPECT_FALSE(writer_.Save(path.c_str()));
+  }
+  EXPECT_FALSE(writer_.Save(nullptr));
+  EXPECT_EQ(ts::ReadBytes(dir_ / "other.xml"), "<other />");
+  EXPECT_EQ(ts::ReadBytes(dir_ / "host.xml"), "<r />");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"host.xml", "other.xml"}));
+  ASSERT_TRUE(writer_.Save(loaded.c_str()));
+  EXPECT_EQ(ts::ReadBytes(dir_ / "host.xml"), AsTextFile("<r>\n    <s>v</s>\n</r>\n"));
+}
+
 TEST_F(ConfigXmlWriterTest, AFailedSaveLeavesTheWriterUsable) {
   writer_.Load(Missing().c_str());
   writer_.WriteString(L"a", L"1");
-  EXPECT_FALSE(writer_.Save(ts::WidePath(dir_ / "no" / "such" / "folder.xml").c_str()));
+  // Where the load found nothing, a folder that appeared is not replaced.
+  fs::create_directory(dir_ / "missing.xml");
+  EXPECT_FALSE(writer_.Save(Missing().c_str()));
+  EXPECT_TRUE(fs::is_directory(dir_ / "missing.xml"));
+  fs::remove(dir_ / "missing.xml");
   EXPECT_TRUE(dir_.Entries().empty());
   ASSERT_TRUE(writer_.Save(Missing().c_str()));
   EXPECT_EQ(ts::ReadBytes(dir_ / "missing.xml"), AsTextFile("<a>1</a>\n"));

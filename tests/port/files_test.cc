@@ -11,6 +11,8 @@
 namespace mavrelon::port {
 namespace {
 
+using testing_support::OpenForReading;
+using testing_support::StatPath;
 using testing_support::TempDir;
 using testing_support::WidePath;
 using testing_support::WriteBytes;
@@ -52,6 +54,24 @@ TEST(StatPath, TellsFilesFoldersAndMissingNames) {
   EXPECT_EQ(StatPath(WidePath(dir.path()).c_str()), PathState::kOther);
   EXPECT_EQ(StatPath(WidePath(dir / "none").c_str()), PathState::kMissing);
   EXPECT_EQ(StatPath(nullptr), PathState::kUnreachable);
+}
+
+// The resolved name of a file, and of a name that denotes nothing yet: the
+// same file as the path, reached from anywhere.
+TEST(ResolvedPath, NamesTheFileAndAMissingNameInItsFolder) {
+  TempDir dir;
+  WriteBytes(dir / "file", "x");
+  std::wstring resolved;
+  ASSERT_TRUE(ResolvedPath(WidePath(dir / "file").c_str(), &resolved));
+  EXPECT_TRUE(std::filesystem::path(resolved).is_absolute());
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(resolved), dir / "file"));
+  ASSERT_TRUE(ResolvedPath(WidePath(dir / "none").c_str(), &resolved));
+  EXPECT_EQ(std::filesystem::path(resolved).filename(), std::filesystem::path("none"));
+  EXPECT_TRUE(
+      std::filesystem::equivalent(std::filesystem::path(resolved).parent_path(), dir.path()));
+  EXPECT_FALSE(ResolvedPath(WidePath(dir / "no" / "such").c_str(), &resolved));
+  EXPECT_FALSE(ResolvedPath(nullptr, &resolved));
+  EXPECT_FALSE(ResolvedPath(L"", &resolved));
 }
 
 TEST(LastError, KeepsWhatWasSet) {

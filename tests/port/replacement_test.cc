@@ -15,6 +15,7 @@ namespace mavrelon::port {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OpenForReading;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WidePath;

@@ -21,6 +21,14 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::FILE* OpenForReading(const wchar_t* path) {
+  return mavrelon::port::OpenedFile(path).ReleaseStream();
+}
+
+mavrelon::port::PathState StatPath(const wchar_t* path) {
+  return mavrelon::port::OpenedFile(path).state();
+}
+
 namespace {
 
 // The native form of a path is wide where the platform's file names are wide,

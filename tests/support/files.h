@@ -3,8 +3,11 @@
 #ifndef MAVRELON_TESTS_FILES_H_
 #define MAVRELON_TESTS_FILES_H_
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "port/port.h"
 
 namespace testing_support {
 
@@ -13,6 +16,14 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // The wide string that names path for the module's entry points.
 std::wstring WidePath(const std::filesystem::path& path);
+
+// The file at path as the module opens it (port::OpenedFile), for binary
+// reading; null when that finds no readable regular file. The caller closes
+// it.
+std::FILE* OpenForReading(const wchar_t* path);
+
+// What the path names, as port::OpenedFile finds it.
+mavrelon::port::PathState StatPath(const wchar_t* path);
 
 // A fixture below the tests' data folder (MAVRELON_TEST_DATA).
 std::filesystem::path DataFile(const std::string& relative);

@@ -1,6 +1,6 @@
 // Code-page conversions with the contract of WideCharToMultiByte and
 // MultiByteToWideChar (flags 0, source length -1). POSIX has no ANSI code
-// page: both code pages convert as UTF-8. Paths do not take this way to the
+// page: every code page converts as UTF-8. Paths do not take this way to the
 // file functions: ExactNarrowPath (narrow_path.cc) keeps every byte.
 #include "port/port.h"
 #include "port/utf.h"

@@ -258,19 +258,14 @@ std::FILE* OpenedFile::ReleaseStream() {
   return stream;
 }
 
+bool ResolvedPath(const wchar_t* path, std::wstring* out) {
+  std::string narrow, target;
+  return ExactNarrowPath(path, &narrow) && !narrow.empty() && ResolveTarget(narrow, &target) &&
+         ExactWidePath(target.c_str(), out);
+}
+
 void SetLastErrorValue(std::uint32_t value) { errno = static_cast<int>(value); }
 
 std::uint32_t LastErrorValue() { return static_cast<std::uint32_t>(errno); }
-
-std::FILE* OpenForReading(const wchar_t* path) { return OpenedFile(path).ReleaseStream(); }
-
-PathState StatPath(const wchar_t* path) {
-  std::string narrow;
-  if (!ExactNarrowPath(path, &narrow)) return PathState::kUnreachable;
-  struct stat info;
-  if (::stat(narrow.c_str(), &info) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? PathState::kMissing : PathState::kUnreachable;
-  return S_ISREG(info.st_mode) ? PathState::kFile : PathState::kOther;
-}
 
 }  // namespace mavrelon::port

@@ -217,11 +217,4 @@ void SetLastErrorValue(std::uint32_t value) { ::SetLastError(value); }
 
 std::uint32_t LastErrorValue() { return ::GetLastError(); }
 
-std::FILE* OpenForReading(const wchar_t* path) { return OpenedFile(path).ReleaseStream(); }
-
-PathState StatPath(const wchar_t* path) {
-  if (path == nullptr) return PathState::kUnreachable;
-  return Probe(path, nullptr, nullptr, nullptr);
-}
-
 }  // namespace mavrelon::port

@@ -1,5 +1,5 @@
-// Saved files are Windows text files: CR LF line ends, written through a
-// replacement that keeps what Windows users see of the old file.
+// Saved files are Windows text files, with CR LF line ends; a read-only
+// one is not replaced.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,7 +8,6 @@
 
 #include "import_fixture.h"
 #include "mavrelon.h"
-#include "port/port.h"
 #include "windows_fixture.h"
 
 namespace windows_test {
@@ -50,30 +49,6 @@ TEST_F(WideFileTest, ExportSavesCrLfWhateverTheFileHad) {
   }
 }
 
-TEST_F(WideFileTest, ReplacementWritesTextModeLineEnds) {
-  const std::wstring path = PathOf(L"out.txt");
-  auto replacement = mavrelon::port::Replacement::Create(path.c_str());
-  ASSERT_NE(replacement, nullptr);
-  std::fputs("a\nb\n\n", replacement->stream());
-  ASSERT_TRUE(replacement->Commit());
-  EXPECT_EQ(ReadWide(L"out.txt"), "a\r\nb\r\n\r\n");
-}
-
-TEST_F(WideFileTest, ReplacementKeepsHiddenAndSystemAttributes) {
-  const std::wstring path = WriteWide(L"config.xml", "old");
-  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  ASSERT_TRUE(::SetFileAttributesW(path.c_str(), kept));
-
-  auto replacement = mavrelon::port::Replacement::Create(path.c_str());
-  ASSERT_NE(replacement, nullptr);
-  std::fputs("new", replacement->stream());
-  ASSERT_TRUE(replacement->Commit());
-
-  EXPECT_EQ(ReadWide(L"config.xml"), "new");
-  EXPECT_EQ(::GetFileAttributesW(path.c_str()) & kept, kept);
-  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
 TEST_F(WideFileTest, ReadOnlyTargetIsNotReplaced) {
   const std::wstring path = WriteWide(L"config.xml", "<quorvane_configuration/>");
   ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -82,18 +57,6 @@ TEST_F(WideFileTest, ReadOnlyTargetIsNotReplaced) {
   EXPECT_EQ(ReadWide(L"config.xml"), "<quorvane_configuration/>");
   EXPECT_EQ(dir_.Entries().size(), 1u) << "the temporary file was left behind";
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-TEST_F(WideFileTest, UncommittedReplacementLeavesNothing) {
-  const std::wstring path = WriteWide(L"config.xml", "old");
-  {
-    auto replacement = mavrelon::port::Replacement::Create(path.c_str());
-    ASSERT_NE(replacement, nullptr);
-    std::fputs("new", replacement->stream());
-    EXPECT_EQ(dir_.Entries().size(), 2u);
-  }
-  EXPECT_EQ(ReadWide(L"config.xml"), "old");
-  EXPECT_EQ(dir_.Entries().size(), 1u);
 }
 
 }  // namespace

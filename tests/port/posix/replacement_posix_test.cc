@@ -359,7 +359,7 @@ TEST(NotARegularFile, APipeIsRefusedWithoutWaiting) {
   const std::wstring path = ts::WidePath(pipe);
   const int status = ts::InChild([&] {
     ::alarm(10);  // a hang becomes SIGALRM
-    if (OpenForReading(path.c_str()) != nullptr) return 1;
+    if (ts::OpenForReading(path.c_str()) != nullptr) return 1;
     if (OpenedFile(path.c_str()).state() != PathState::kOther) return 2;
     if (Replacement::Create(path.c_str()) != nullptr) return 3;
     return 0;
@@ -434,7 +434,7 @@ TEST(Reading, TheLastErrorIsTheFailedOpensOwn) {
   EXPECT_EQ(OpenedFile(ts::WidePath(dir / "missing.xml").c_str()).state(), PathState::kMissing);
   EXPECT_EQ(LastErrorValue(), static_cast<std::uint32_t>(ENOENT));
   SetLastErrorValue(EBADF);
-  EXPECT_EQ(OpenForReading(ts::WidePath(dir / "missing.xml").c_str()), nullptr);
+  EXPECT_EQ(ts::OpenForReading(ts::WidePath(dir / "missing.xml").c_str()), nullptr);
   EXPECT_EQ(LastErrorValue(), static_cast<std::uint32_t>(ENOENT));
   SetLastErrorValue(EBADF);
   const OpenedFile found(ts::WidePath(dir / "host.xml").c_str());
@@ -515,6 +515,35 @@ TEST(Writing, AWriterThatWaitedStartsFromTheFileTheOtherLeft) {
   EXPECT_STREQ(text, "next");
   EXPECT_NE(waited.impl()->info.st_ino, old_info.st_ino);
   EXPECT_FALSE(Lockable(target));
+}
+
+// Every link on the way is followed, a dangling last one too, so that the
+// files named after a file are the same whichever of its names is given.
+TEST(Resolving, FollowsEveryLinkAndKeepsAMissingName) {
+  ts::TempDir dir;
+  fs::create_directory(dir / "real");
+  ts::WriteBytes(dir / "real" / "host.xml", "x");
+  fs::create_directory_symlink("real", dir / "linked");
+  fs::create_symlink("linked/host.xml", dir / "first.xml");
+  fs::create_symlink("first.xml", dir / "second.xml");
+  fs::create_symlink("real/made.xml", dir / "dangling.xml");
+  fs::create_symlink("loop.xml", dir / "loop.xml");
+  const std::string real = fs::canonical(dir / "real").string();
+  struct Case {
+    const char* name;
+    const char* resolved;  // below real/; null: cannot be told
+  } cases[] = {{"second.xml", "host.xml"},    {"linked/host.xml", "host.xml"},
+               {"linked/new.xml", "new.xml"}, {"dangling.xml", "made.xml"},
+               {"loop.xml", nullptr},         {"missing/host.xml", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring resolved;
+    const bool told = ResolvedPath(ts::WidePath(dir / c.name).c_str(), &resolved);
+    ASSERT_EQ(told, c.resolved != nullptr);
+    if (told) {
+      EXPECT_EQ(resolved, ts::WidePath(real + "/" + c.resolved));
+    }
+  }
 }
 
 }  // namespace

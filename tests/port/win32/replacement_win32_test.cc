@@ -1,6 +1,7 @@
-// The Windows replacement against what other processes do with its files:
-// links and readers at the new file's name, a target held without sharing,
-// paths longer than MAX_PATH, and the writers' lock.
+// The Windows replacement: what the replaced file keeps (attributes, text
+// mode's line ends), and what other processes do with its files: links and
+// readers at the new file's name, a target held without sharing, paths
+// longer than MAX_PATH, and the writers' lock.
 #include <windows.h>
 
 #include <atomic>
@@ -337,6 +338,112 @@ TEST_F(Win32ReplacementTest, TheWritersLockExcludesAnotherProcess) {
   ::CloseHandle(child.hThread);
   ::CloseHandle(child.hProcess);
   EXPECT_EQ(code, 0u);
+}
+
+// Files named by wide paths in a folder of the test's own: what the
+// replaced file keeps, and what a failed or uncommitted replacement leaves.
+class WideFileTest : public ::testing::Test {
+ protected:
+  std::wstring PathOf(const std::wstring& name) const { return (dir_.path() / name).wstring(); }
+
+  std::wstring WriteWide(const std::wstring& name, const std::string& bytes) {
+    testing_support::WriteBytes(dir_.path() / name, bytes);
+    return PathOf(name);
+  }
+
+  std::string ReadWide(const std::wstring& name) const {
+    return testing_support::ReadBytes(dir_.path() / name);
+  }
+
+  testing_support::TempDir dir_;
+};
+
+// Every way a replacement can fail leaves the target's content as it was
+// and no new file.
+TEST_F(WideFileTest, AFailedReplacementLeavesTheFileAsItWas) {
+  struct Case {
+    const char* label;
+    void (*change)(const std::wstring& target, const std::wstring& other);
+    const char* left;  // what the target holds afterwards
+  } cases[] = {
+      {"made read-only",
+       [](const std::wstring& target, const std::wstring&) {
+         ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+       },
+       "old"},
+      {"another file moved over it",
+       [](const std::wstring& target, const std::wstring& other) {
+         ::MoveFileExW(other.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+       },
+       "other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::wstring target = WriteWide(L"config.xml", "old");
+    const std::wstring other = WriteWide(L"other.xml", "other");
+    OpenedFile opened(target.c_str());
+    std::fclose(opened.ReleaseStream());  // read, as a load does
+    auto replacement = Replacement::Create(opened);
+    ASSERT_NE(replacement, nullptr);
+    std::fputs("new", replacement->stream());
+    c.change(target, other);
+    EXPECT_FALSE(replacement->Commit());
+    replacement.reset();
+    EXPECT_EQ(ReadWide(L"config.xml"), c.left);
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(other.c_str());
+    EXPECT_EQ(dir_.Entries().size(), 1u) << "a new file was left";
+  }
+}
+
+TEST_F(WideFileTest, ReplacingKeepsTheAttributesAndWritesBytesWhenAsked) {
+  const std::wstring path = WriteWide(L"store.json", "old");
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(::SetFileAttributesW(path.c_str(), kept));
+  auto replacement = Replacement::Create(path.c_str(), Replacement::Mode::kBinary);
+  ASSERT_NE(replacement, nullptr);
+  std::fputs("a\nb\n", replacement->stream());
+  ASSERT_TRUE(replacement->Commit());
+  EXPECT_EQ(ReadWide(L"store.json"), "a\nb\n");
+  EXPECT_EQ(::GetFileAttributesW(path.c_str()) & kept, kept);
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(dir_.Entries().size(), 1u);
+}
+
+TEST_F(WideFileTest, ReplacementWritesTextModeLineEnds) {
+  const std::wstring path = PathOf(L"out.txt");
+  auto replacement = mavrelon::port::Replacement::Create(path.c_str());
+  ASSERT_NE(replacement, nullptr);
+  std::fputs("a\nb\n\n", replacement->stream());
+  ASSERT_TRUE(replacement->Commit());
+  EXPECT_EQ(ReadWide(L"out.txt"), "a\r\nb\r\n\r\n");
+}
+
+TEST_F(WideFileTest, ReplacementKeepsHiddenAndSystemAttributes) {
+  const std::wstring path = WriteWide(L"config.xml", "old");
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_TRUE(::SetFileAttributesW(path.c_str(), kept));
+
+  auto replacement = mavrelon::port::Replacement::Create(path.c_str());
+  ASSERT_NE(replacement, nullptr);
+  std::fputs("new", replacement->stream());
+  ASSERT_TRUE(replacement->Commit());
+
+  EXPECT_EQ(ReadWide(L"config.xml"), "new");
+  EXPECT_EQ(::GetFileAttributesW(path.c_str()) & kept, kept);
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WideFileTest, UncommittedReplacementLeavesNothing) {
+  const std::wstring path = WriteWide(L"config.xml", "old");
+  {
+    auto replacement = mavrelon::port::Replacement::Create(path.c_str());
+    ASSERT_NE(replacement, nullptr);
+    std::fputs("new", replacement->stream());
+    EXPECT_EQ(dir_.Entries().size(), 2u);
+  }
+  EXPECT_EQ(ReadWide(L"config.xml"), "old");
+  EXPECT_EQ(dir_.Entries().size(), 1u);
 }
 
 }  // namespace

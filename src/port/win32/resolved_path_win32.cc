@@ -1,11 +1,14 @@
+// A file's resolved name, for the names of the files that go with it. Not
+// OpenedFile's resolution: that keeps the "\\?\" form, which reaches a path
+// of any length, and takes a missing name in its folder as given.
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
-#include "tarnexa/platform.h"
-#include "tarnexa/win32/not_a_file.h"
+#include "port/port.h"
 
-namespace tarnexa::platform {
+namespace mavrelon::port {
 namespace {
 
 // The final path of what handle has open, without the "\\?\" that
@@ -44,8 +47,9 @@ bool FinalPathOf(const std::wstring& path, std::wstring* resolved) {
 
 }  // namespace
 
-bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
-  if (path.empty()) return false;
+bool ResolvedPath(const wchar_t* wide_path, std::wstring* resolved) {
+  if (wide_path == nullptr || *wide_path == L'\0') return false;
+  const std::wstring path = wide_path;
   if (FinalPathOf(path, resolved)) return true;
   const DWORD error = ::GetLastError();
   if (error != ERROR_FILE_NOT_FOUND) return false;
@@ -61,19 +65,4 @@ bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
   return true;
 }
 
-std::wstring LastFileErrorText() {
-  const DWORD error = ::GetLastError();
-  if (error == kNotAFileOnDisk) return L"not a file on a disk: a device, a pipe or a console";
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = length > 0 ? std::wstring(text, length) : std::wstring();
-  if (text != nullptr) ::LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.'))
-    message.pop_back();
-  return message.empty() ? L"error " + std::to_wstring(error) : message;
-}
-
-}  // namespace tarnexa::platform
+}  // namespace mavrelon::port

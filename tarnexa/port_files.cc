@@ -1,4 +1,5 @@
-// The store's replacement, the same on both platforms: the platform layer's.
+// The host library's file operations that are the same on both platforms:
+// the platform layer's.
 #include <cstdio>
 
 #include "port/port.h"
@@ -19,6 +20,12 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
       std::fwrite(content.data(), 1, content.size(), replacement->stream()) != content.size())
     return false;
   return replacement->Commit();
+}
+
+bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
+  // A zero inside would cut the name short: another file.
+  return path.find(L'\0') == std::wstring::npos &&
+         mavrelon::port::ResolvedPath(path.c_str(), resolved);
 }
 
 }  // namespace tarnexa::platform
