@@ -22,6 +22,13 @@ std::optional<std::string> FileText(const Json& value) {
 
 Json AsJson(const std::optional<std::string>& bytes) { return bytes ? Json(*bytes) : Json(); }
 
+// What was found at a name, with its stream closed: on Windows an open
+// stream keeps a replacement from renaming over the file.
+OpenedFile WithoutStream(OpenedFile file) {
+  if (std::FILE* stream = file.ReleaseStream()) std::fclose(stream);
+  return file;
+}
+
 // The companion's bytes, read from a regular file only, without waiting and
 // without reading more than limit.
 platform::ReadResult ReadCompanion(const std::wstring& path, const OpenedFile& principal,
@@ -53,7 +60,7 @@ platform::ReadResult ReadCompanion(const std::wstring& path, const OpenedFile& p
 
 bool WriteCompanion(const std::wstring& path, const OpenedFile& principal,
                     const std::string& content, std::wstring* why) {
-  const OpenedFile target = mavrelon::port::OpenCompanion(path.c_str(), principal);
+  const OpenedFile target = WithoutStream(mavrelon::port::OpenCompanion(path.c_str(), principal));
   if (target.state() == PathState::kUnreachable) {
     *why = platform::OpenCompanionErrorText();
     return false;
@@ -142,7 +149,7 @@ StoreTransaction::Outcome StoreTransaction::ReplaceKeepingBackup(
     return Outcome::kFailed;
   }
 
-  const OpenedFile store(path_.c_str());
+  const OpenedFile store = WithoutStream(OpenedFile(path_.c_str()));
   const std::wstring backup_path = BackupPathFor(path_);
   std::wstring why;
   std::string old_backup;
@@ -188,7 +195,7 @@ StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, std::optional<std
     return Outcome::kFailed;
   }
   const std::optional<std::string> current = AsOptional(read, std::move(bytes));
-  const OpenedFile store(path_.c_str());
+  const OpenedFile store = WithoutStream(OpenedFile(path_.c_str()));
   const std::wstring backup_path = BackupPathFor(path_);
   std::wstring why;
   std::string backup;

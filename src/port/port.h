@@ -94,6 +94,9 @@ class OpenedFile {
   static OpenedFile ForWriting(const wchar_t* path);
   // True when this object holds that lock.
   bool locked() const;
+  // On Windows the lock is a mutex named after the file's identity, not a handle of the file, which
+  // would keep other programs from renaming over the file or removing it; it belongs to the thread
+  // that took it, which is the one to destroy or move from this object.
   OpenedFile(OpenedFile&& other) noexcept;
   OpenedFile& operator=(OpenedFile&& other) noexcept;
   ~OpenedFile();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,17 +20,7 @@ namespace ts = testing_support;
 // compared is what they wrote, before any line-end translation.
 template <typename Print>
 std::string Capture(Print print) {
-  std::FILE* stream = std::tmpfile();
-  if (stream == nullptr) throw std::runtime_error("no temporary stream");
-  print(stream);
-  std::fflush(stream);
-  std::rewind(stream);
-  std::string bytes;
-  char buffer[4096];
-  std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, count);
-  std::fclose(stream);
-  return bytes;
+  return ts::WrittenBytes([&](std::FILE* stream) { print(stream); });
 }
 
 std::string Ours(const TiXmlDocument& document) {

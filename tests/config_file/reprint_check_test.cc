@@ -1,29 +1,20 @@
 #include "config_file/reprint_check.h"
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
 #include "config_file/print.h"
+#include "files.h"
 
 namespace mavrelon {
 namespace {
 
 std::string Printed(const TiXmlDocument& document) {
-  std::FILE* stream = std::tmpfile();
-  if (stream == nullptr) throw std::runtime_error("no temporary stream");
-  PrintConfigDocument(document, stream);
-  std::fflush(stream);
-  std::rewind(stream);
-  std::string bytes;
-  char buffer[4096];
-  for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
-    bytes.append(buffer, count);
-  std::fclose(stream);
-  return bytes;
+  return testing_support::WrittenBytes(
+      [&](std::FILE* stream) { PrintConfigDocument(document, stream); });
 }
 
 struct ReprintCase {

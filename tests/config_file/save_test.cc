@@ -57,13 +57,8 @@ TEST_F(SaveConfigFileTest, WritesWhatThePrinterPrints) {
   ASSERT_TRUE(LoadConfigFile(document, ts::WidePath(source).c_str()));
   ASSERT_TRUE(Save(document, target_));
 
-  std::FILE* stream = std::tmpfile();
-  ASSERT_NE(stream, nullptr);
-  PrintConfigDocument(document, stream);
-  std::string printed(static_cast<std::size_t>(std::ftell(stream)), '\0');
-  std::rewind(stream);
-  ASSERT_EQ(std::fread(&printed[0], 1, printed.size(), stream), printed.size());
-  std::fclose(stream);
+  const std::string printed =
+      ts::WrittenBytes([&](std::FILE* stream) { PrintConfigDocument(document, stream); });
   EXPECT_EQ(ts::ReadBytes(target_), AsTextFile(printed));
 }
 

@@ -24,15 +24,7 @@ using export_test::AsTextFile;
 
 // The document as a save lays it out, before any line-end translation.
 std::string Printed(const TiXmlDocument& document) {
-  std::FILE* stream = std::tmpfile();
-  if (stream == nullptr) throw std::runtime_error("no temporary stream");
-  PrintConfigDocument(document, stream);
-  std::string bytes(static_cast<std::size_t>(std::ftell(stream)), '\0');
-  std::rewind(stream);
-  const std::size_t read = std::fread(&bytes[0], 1, bytes.size(), stream);
-  std::fclose(stream);
-  bytes.resize(read);
-  return bytes;
+  return ts::WrittenBytes([&](std::FILE* stream) { PrintConfigDocument(document, stream); });
 }
 
 class ConfigXmlWriterTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "port/port.h"
+#include "temp_dir.h"
 
 namespace testing_support {
 
@@ -13,6 +14,16 @@ std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string WrittenBytes(const std::function<void(std::FILE*)>& write) {
+  const TempDir dir;
+  const std::filesystem::path path = dir / "written";
+  std::FILE* stream = std::fopen(path.string().c_str(), "wb");
+  if (stream == nullptr) throw std::runtime_error("cannot write " + path.string());
+  write(stream);
+  if (std::fclose(stream) != 0) throw std::runtime_error("cannot write " + path.string());
+  return ReadBytes(path);
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "port/port.h"
@@ -12,6 +13,12 @@
 namespace testing_support {
 
 std::string ReadBytes(const std::filesystem::path& path);
+
+// The bytes that write puts into a binary stream, before any line-end
+// translation. The stream is a file in a folder of its own: std::tmpfile under
+// Wine names its file in the one temporary folder that every test program
+// shares, where a program running beside this one can take the same name.
+std::string WrittenBytes(const std::function<void(std::FILE*)>& write);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // The wide string that names path for the module's entry points.

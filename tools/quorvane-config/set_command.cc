@@ -211,11 +211,13 @@ int RunSet(const std::vector<std::string>& assignments, const std::vector<std::s
     Error(*problem + unchanged);
     return kUsageError;
   }
-  if (!before) {
+  // A change to write goes on to the copy under the lock, which reads the
+  // store again and says why one that cannot be copied cannot be read.
+  if (!before && (dry_run || plan.changed.empty())) {
     Error(CannotReadStore(store) + unchanged);
     return kNotLoadedOrSaved;
   }
-  if (dry_run || plan.changed.empty()) {
+  if (before && (dry_run || plan.changed.empty())) {
     Report(plan, *before, std::nullopt, dry_run, store);
     return kSuccess;
   }

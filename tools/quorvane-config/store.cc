@@ -108,12 +108,12 @@ StoreTransaction::Outcome StoreTransaction::ReplaceFrom(const std::string& path,
 
 StoreTransaction::Outcome StoreTransaction::CommitFrom(const std::string& path,
                                                        std::string* error) {
-  return OutcomeOf(tarnexa_commit_store_from(held_, ToWide(path).c_str()), error);
+  return OutcomeOf(tarnexa_commit_store_from(held_, WidePath(path).c_str()), error);
 }
 
 StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, const std::string& destination,
                                                  std::string* error) {
-  return OutcomeOf(tarnexa_undo_store(held_, dry_run ? 1 : 0, ToWide(destination).c_str()), error);
+  return OutcomeOf(tarnexa_undo_store(held_, dry_run ? 1 : 0, WidePath(destination).c_str()), error);
 }
 
 unsigned long StoreWriteFailures() { return tarnexa_store_write_failures(); }

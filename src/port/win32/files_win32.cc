@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sddl.h>
 
 #include <cwchar>
 #include <memory>
@@ -17,9 +18,6 @@ namespace mavrelon::port {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// 2^62: no file gets this long, and Wine's server keeps the range in a signed
-// 64-bit offset.
-constexpr DWORD kLockOffsetHigh = 0x40000000;
 
 // Grown to what the call reports, which changes if the current folder does
 // in between.
@@ -168,39 +166,71 @@ OpenedFile::OpenedFile(OpenedFile&& other) noexcept = default;
 OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept = default;
 OpenedFile::~OpenedFile() = default;
 
-// The lock is one byte far past any end a file can reach, so that it never
-// keeps a reader from the content; the handle shares everything, so that it
-// keeps no replacement from renaming over the file.
-OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
-  for (;;) {
-    OpenedFile opened(path);
-    Impl* impl = opened.impl_.get();
-    if (impl->state != PathState::kFile) return opened;
-    HANDLE lock = ::CreateFileW(impl->path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (lock == INVALID_HANDLE_VALUE) return opened;  // unlocked, as a new file is
-    impl->lock = lock;                                // released with opened
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(lock, &info) ||
-        !(FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} == impl->id))
-      continue;  // the name moved on between the two opens
-    OVERLAPPED range{};
-    range.Offset = 0;
-    range.OffsetHigh = kLockOffsetHigh;
-    if (!::LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
-      ::CloseHandle(lock);
-      impl->lock = INVALID_HANDLE_VALUE;
-      return opened;
-    }
-    // Another writer may have replaced the file while we waited: then the
-    // lock guards a file that the name no longer reaches.
-    FileId now;
-    if (Probe(impl->path.c_str(), &now, nullptr, nullptr) == PathState::kFile && now == impl->id)
-      return opened;
-  }
+namespace {
+
+// The writers' lock of the file with identity id: a mutex named after it, in
+// the namespace that all sessions share. Not a lock on a handle of the file:
+// while any handle holds a file open, Windows (and Wine always) refuses to
+// rename another file over it, and removing it leaves its name until the
+// handle closes, so another program's save or removal would fail, or seem
+// to, for as long as an export runs. A mutex goes with the last handle of
+// it and is given up when its owner ends without letting go. Everyone may
+// wait for it and let it go, so that writers running as different users of
+// one file follow each other too. Null when it cannot be had.
+HANDLE TakeWritersLock(const FileId& id) {
+  std::wstring name = L"Global\\mavrelon-writer-";
+  for (const DWORD part : {id.volume, id.high, id.low})
+    for (int shift = 28; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(part >> shift) & 15];
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"D:(A;;0x00100001;;;WD)", SDDL_REVISION_1, &descriptor, nullptr))
+    return nullptr;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  // Asking for no more than the access list gives everyone: an existing
+  // mutex of another user's opens too.
+  HANDLE mutex = ::CreateMutexExW(&attributes, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  ::LocalFree(descriptor);
+  if (mutex == nullptr) return nullptr;
+  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
+  ::CloseHandle(mutex);
+  return nullptr;
 }
 
-bool OpenedFile::locked() const { return impl_ && impl_->lock != INVALID_HANDLE_VALUE; }
+// Each restart means that another writer replaced the file meanwhile.
+constexpr int kLockRestarts = 1000;
+
+}  // namespace
+
+// Nothing of the file is held open while the lock is waited for; once it is
+// had, the file is opened as the constructor opens it and must be the one
+// that the lock is named after, else the lock is let go and the writer starts
+// again from what the name reaches now.
+OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
+  for (int restart = 0; restart < kLockRestarts; ++restart) {
+    FileId id;
+    if (Probe(path, &id, nullptr, nullptr) != PathState::kFile) return OpenedFile(path);
+    // Let go however this ends, unless opened takes it.
+    struct Held {
+      HANDLE lock;
+      ~Held() {
+        if (lock == nullptr) return;
+        ::ReleaseMutex(lock);
+        ::CloseHandle(lock);
+      }
+    } held{TakeWritersLock(id)};
+    if (held.lock == nullptr) return OpenedFile(path);  // unlocked, as a new file is
+    OpenedFile opened(path);
+    if (opened.state() != PathState::kFile) return opened;  // gone: nothing to guard
+    if (!(opened.impl_->id == id)) continue;
+    opened.impl_->lock = held.lock;  // let go with opened
+    held.lock = nullptr;
+    return opened;
+  }
+  return OpenedFile();
+}
+
+bool OpenedFile::locked() const { return impl_ && impl_->lock != nullptr; }
 
 PathState OpenedFile::state() const { return impl_ ? impl_->state : PathState::kUnreachable; }
 

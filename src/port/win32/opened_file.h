@@ -30,14 +30,17 @@ struct OpenedFile::Impl {
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
     if (stream != nullptr) std::fclose(stream);
-    if (lock != INVALID_HANDLE_VALUE) ::CloseHandle(lock);  // which releases the lock
+    if (lock != nullptr) {
+      ::ReleaseMutex(lock);
+      ::CloseHandle(lock);
+    }
   }
 
   PathState state = PathState::kUnreachable;
   std::wstring path;
   FileId id;
   std::FILE* stream = nullptr;
-  HANDLE lock = INVALID_HANDLE_VALUE;  // holds the writers' lock (ForWriting)
+  HANDLE lock = nullptr;  // the writers' lock, owned (ForWriting)
 };
 
 // What path reaches right now, by a handle that reads nothing: kFile with

@@ -288,6 +288,51 @@ TEST_F(Win32ReplacementTest, TheWritersLockFollowsAReplacement) {
   EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Narrow(Leftovers(Folder()));
 }
 
+// The lock holds nothing of the file open: while a writer holds it, another
+// program can still rename its own file over the target, or remove it and
+// put a folder there, and the writer's replacement then refuses.
+TEST_F(Win32ReplacementTest, TheWritersLockKeepsNobodyFromTheName) {
+  enum class Change { kRenamedOver, kRemoved, kFolderInItsPlace };
+  for (const Change change : {Change::kRenamedOver, Change::kRemoved, Change::kFolderInItsPlace}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    const std::wstring target = Path(L"config.xml");
+    ASSERT_TRUE(WriteFile(target, "old"));
+    OpenedFile writer = OpenedFile::ForWriting(target.c_str());
+    ASSERT_TRUE(writer.locked());
+    std::fclose(writer.ReleaseStream());  // read, as the loader does
+    auto replacement = Replacement::Create(writer, Replacement::Mode::kBinary);
+    ASSERT_NE(replacement, nullptr);
+    std::fputs("ours", replacement->stream());
+    switch (change) {
+      case Change::kRenamedOver:
+        ASSERT_TRUE(WriteFile(Path(L"theirs.xml"), "theirs"));
+        EXPECT_TRUE(
+            ::MoveFileExW(Path(L"theirs.xml").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+        break;
+      case Change::kRemoved:
+        EXPECT_TRUE(::DeleteFileW(target.c_str()));
+        EXPECT_EQ(::GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
+        break;
+      case Change::kFolderInItsPlace:
+        EXPECT_TRUE(::DeleteFileW(target.c_str()));
+        EXPECT_TRUE(::CreateDirectoryW(target.c_str(), nullptr));
+        break;
+    }
+    EXPECT_FALSE(replacement->Commit());
+    replacement.reset();
+    if (change == Change::kRenamedOver) {
+      EXPECT_EQ(ReadFile(target), "theirs");
+    } else if (change == Change::kRemoved) {
+      EXPECT_EQ(ReadFile(target), "<missing>");
+    } else {
+      EXPECT_NE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+      ::RemoveDirectoryW(target.c_str());
+    }
+    ::DeleteFileW(target.c_str());
+    EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Narrow(Leftovers(Folder()));
+  }
+}
+
 TEST_F(Win32ReplacementTest, ANewFileIsNotLocked) {
   EXPECT_FALSE(OpenedFile::ForWriting(Path(L"new.xml").c_str()).locked());
   EXPECT_EQ(OpenedFile::ForWriting(Path(L"new.xml").c_str()).state(), PathState::kMissing);
