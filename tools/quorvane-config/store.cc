@@ -113,7 +113,8 @@ StoreTransaction::Outcome StoreTransaction::CommitFrom(const std::string& path,
 
 StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, const std::string& destination,
                                                  std::string* error) {
-  return OutcomeOf(tarnexa_undo_store(held_, dry_run ? 1 : 0, WidePath(destination).c_str()), error);
+  return OutcomeOf(tarnexa_undo_store(held_, dry_run ? 1 : 0, WidePath(destination).c_str()),
+                   error);
 }
 
 unsigned long StoreWriteFailures() { return tarnexa_store_write_failures(); }
