@@ -48,8 +48,15 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content);
 // path is followed and stays; the file keeps its permission bits, and a new
 // one is its owner's alone. Anything but a regular file or nothing at path
 // is refused. On failure path is as it was and no new file is left behind.
+// A file that does not exist yet is made only at path's own final name: a
+// symbolic link there that leads to nothing is refused, not followed.
 // One implementation for both platforms (port_files.cc).
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content);
+
+// True when path names no file and a symbolic link (or, on Windows, another
+// reparse point) is at its final name: ReplaceWholeFile would refuse to make
+// the file there. *why then says so, in words for a message.
+bool IsNewFileThroughLink(const std::wstring& path, std::wstring* why);
 
 // The file that path names with every symbolic link followed, as an absolute
 // path, so that all the names of one store lead to one name. A path whose

@@ -6,14 +6,34 @@
 #include "tarnexa/platform.h"
 
 namespace tarnexa::platform {
+namespace {
+
+using mavrelon::port::OpenedFile;
+using mavrelon::port::PathState;
+
+// What a write of path reaches: the file at the end of its links when there
+// is one; when there is none, the name itself, not followed. In a folder that
+// others write, a dangling link there is another user's choice of where a
+// new file is made.
+OpenedFile WriteTarget(const std::wstring& path) {
+  OpenedFile found(path.c_str());
+  if (found.state() == PathState::kMissing)
+    found = mavrelon::port::OpenCompanion(path.c_str(), found);
+  return found;
+}
+
+}  // namespace
 
 // Readers of the store take no lock: they must never find it missing while a
 // writer swaps it. A new store is its user's alone, as the folders made for
 // it are (POSIX; Windows gives it the security that its folder passes on).
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
   using mavrelon::port::Replacement;
+  // The replacement's commit refuses a target that was missing when anything
+  // has appeared at its name since, so a link planted later is not followed
+  // either.
   const auto replacement =
-      Replacement::Create(path.c_str(), Replacement::Mode::kBinary,
+      Replacement::Create(WriteTarget(path), Replacement::Mode::kBinary,
                           Replacement::NewFile::kOwnerOnly, Replacement::Swap::kNoGap);
   if (!replacement) return false;
   if (!content.empty() &&
@@ -26,6 +46,15 @@ bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
   // A zero inside would cut the name short: another file.
   return path.find(L'\0') == std::wstring::npos &&
          mavrelon::port::ResolvedPath(path.c_str(), resolved);
+}
+
+bool IsNewFileThroughLink(const std::wstring& path, std::wstring* why) {
+  const OpenedFile found(path.c_str());
+  if (found.state() != PathState::kMissing) return false;
+  const OpenedFile name = mavrelon::port::OpenCompanion(path.c_str(), found);
+  if (name.state() != PathState::kUnreachable) return false;
+  *why = OpenCompanionErrorText();
+  return true;
 }
 
 }  // namespace tarnexa::platform

@@ -102,8 +102,13 @@ std::unique_ptr<StoreTransaction> StoreTransaction::Begin(std::wstring* error) {
     *error = L"cannot make the folder " + directory + L" (" + platform::LastFileErrorText() + L")";
     return nullptr;
   }
-  const std::wstring lock_path = LockPathFor(path);
+  // Before the lock, which would otherwise be made where the link points.
   std::wstring why;
+  if (platform::IsNewFileThroughLink(path, &why)) {
+    *error = L"cannot make the store " + path + L" (" + why + L")";
+    return nullptr;
+  }
+  const std::wstring lock_path = LockPathFor(path);
   auto lock = platform::ExclusiveLock::Acquire(lock_path, path, &why);
   if (!lock) {
     *error = L"cannot take the lock " + lock_path + L" (" + why + L")";

@@ -149,9 +149,15 @@ StoreTransaction::Outcome StoreTransaction::ReplaceKeepingBackup(
     return Outcome::kFailed;
   }
 
+  std::wstring why;
+  // Checked again: a link planted since the transaction began would take the
+  // backup of a new store where it points.
+  if (platform::IsNewFileThroughLink(path_, &why)) {
+    *error = L"cannot make the store " + path_ + L" (" + why + L")";
+    return Outcome::kFailed;
+  }
   const OpenedFile store = WithoutStream(OpenedFile(path_.c_str()));
   const std::wstring backup_path = BackupPathFor(path_);
-  std::wstring why;
   std::string old_backup;
   const platform::ReadResult old_read =
       ReadCompanion(backup_path, store, kMaxBackupBytes, &old_backup, &why);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,32 @@ TEST_F(SharedFolderTest, APlantedLinkIsNeverFollowed) {
       EXPECT_TRUE(fs::is_symlink(shared() / c.name));
     }
     fs::remove(shared() / c.name);
+  }
+}
+
+// Another user's link where a new store goes, leading to nothing: root's set
+// and import refuse it, and make nothing where it leads or beside it.
+TEST_F(SharedFolderTest, ANewStoreIsNotMadeThroughAPlantedLink) {
+  const fs::path created = dir_ / "victim" / "created-by-root";
+  const std::string plant = "setpriv --reuid=" + std::to_string(kOtherUser) +
+                            " --regid=" + std::to_string(kOtherUser) + " --clear-groups ln -s '" +
+                            created.string() + "' '" + shared_store().string() + "'";
+  ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
+  ASSERT_EQ(StatOf(shared_store()).st_uid, static_cast<uid_t>(kOtherUser));
+  const std::vector<std::vector<std::string>> commands = {
+      {"set", "max_disk_cache_size_mb=1"},
+      {"import", Example("quorvane_configuration.xml").string()},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const ToolRun run = RunShared(command);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("cannot make the store " + shared_store().string()));
+    EXPECT_THAT(run.err, HasSubstr("symbolic link"));
+    EXPECT_TRUE(fs::is_symlink(shared_store()));
+    EXPECT_TRUE(fs::is_empty(dir_ / "victim"));
+    for (const auto& entry : fs::directory_iterator(shared()))
+      EXPECT_EQ(entry.path(), shared_store());
   }
 }
 

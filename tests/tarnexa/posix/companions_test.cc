@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tarnexa_admin.h"
 #include "tarnexa_fixture.h"
 
@@ -14,6 +17,7 @@ namespace tarnexa_test {
 namespace {
 
 using testing_support::ReadBytes;
+using testing_support::WidePath;
 using testing_support::WriteBytes;
 
 constexpr uid_t kOtherUser = 4242;
@@ -116,6 +120,71 @@ TEST_F(CompanionsTest, ANewLockHasTheStoresOwner) {
   struct stat info {};
   ASSERT_EQ(::lstat(lock().c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, kOtherUser);
+}
+
+// Another user's link in a sticky world-writable folder, leading to nothing,
+// where a new store goes: the store is not made where it leads, and neither is
+// its lock or its backup. The link is planted before the change and while a
+// transaction is open (its store and backup written through it), and as
+// where the store is copied to. Once the link leads to a store, it is used.
+TEST_F(CompanionsTest, ANewStoreIsNotMadeThroughAPlantedLink) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(StoreFolder().c_str(), 01777), 0);
+  const fs::path victim = dir_ / "victim";
+  const fs::path created = victim / "created-by-root";
+  const auto plant = [&](const fs::path& at, const fs::path& to) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(3);
+      ::_exit(::symlink(to.c_str(), at.c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  };
+  const auto nothing_made_in = [&](const fs::path& folder, std::vector<fs::path> expected) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+  };
+  fs::remove(StorePath());
+  fs::remove(lock());
+
+  plant(StorePath(), created);
+  const unsigned long failures = tarnexa_store_write_failures();
+  EXPECT_EQ(Set({0, L"/db", 15, 5}), 0);
+  EXPECT_EQ(tarnexa_store_write_failures(), failures + 1);
+  nothing_made_in(StoreFolder(), {StorePath()});
+  nothing_made_in(victim, {rootfile()});
+
+  fs::remove(StorePath());
+  const fs::path source = dir_ / "new.json";
+  WriteBytes(source, "{}\n");
+  tarnexa_store_transaction* transaction = tarnexa_begin_store_transaction();
+  ASSERT_NE(transaction, nullptr);
+  plant(StorePath(), created);
+  EXPECT_EQ(tarnexa_commit_store_from(transaction, WidePath(source).c_str()), 0);
+  EXPECT_EQ(tarnexa_replace_store_from(transaction, WidePath(source).c_str()), 0);
+  tarnexa_end_store_transaction(transaction);
+  nothing_made_in(StoreFolder(), {StorePath(), lock()});
+  nothing_made_in(victim, {rootfile()});
+
+  // Once it leads to a store, the link is that store's name.
+  WriteBytes(created, "{}\n");
+  EXPECT_EQ(Set({0, L"/db", 15, 5}), 1);
+  EXPECT_TRUE(fs::is_symlink(StorePath()));
+  EXPECT_EQ(Get()->max_disk_cache_size_mb, 5u);
+
+  const fs::path copy = StoreFolder() / "copy.json";
+  plant(copy, victim / "copied-by-root");
+  transaction = tarnexa_begin_store_transaction();
+  ASSERT_NE(transaction, nullptr);
+  EXPECT_EQ(tarnexa_copy_store_to(transaction, WidePath(copy).c_str()), 0);
+  tarnexa_end_store_transaction(transaction);
+  EXPECT_TRUE(fs::is_symlink(copy));
+  EXPECT_FALSE(fs::exists(victim / "copied-by-root"));
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ TEST_F(StoreLockTest, ALinkAndItsTargetShareOneLock) {
   EXPECT_EQ(tarnexa::LockPathFor(WidePath(dir_ / "links" / "store.json")), lock);
   EXPECT_EQ(tarnexa::LockPathFor(WidePath(StorePath())), lock);  // before the store exists
 
+  // A new store is never made through a link, so the transaction through
+  // one needs the store there.
+  WriteStore("{}\n");
   SetVariable("TARNEXA_STORE", dir_ / "links" / "store.json");
   tarnexa_store_transaction* through_link = tarnexa_begin_store_transaction();
   ASSERT_NE(through_link, nullptr);
