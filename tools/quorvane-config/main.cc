@@ -61,6 +61,7 @@ const char kJsonHelp[] =
 int Run(int argc, char** argv) {
   platform::PrepareConsole();
   std::vector<std::string> utf8 = platform::Arguments(argc, argv);
+  if (utf8.empty()) return kNotLoadedOrSaved;
   std::vector<const char*> pointers;
   pointers.reserve(utf8.size());
   for (const std::string& argument : utf8) pointers.push_back(argument.c_str());

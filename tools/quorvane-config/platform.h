@@ -19,7 +19,10 @@ extern const char kModuleFileName[];
 
 // The program's arguments, argv[0] included: on POSIX the bytes as given; on
 // Win32 UTF-8 from the wide command line, so a name outside the ANSI code
-// page survives.
+// page survives. Empty when an argument, or a variable of the environment
+// that names a file, has no exact form in what the tool holds (on Win32: a
+// lone surrogate, which UTF-8 cannot carry); it has then said which on
+// standard error, and the tool stops before doing anything.
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // Sets the console up so that UTF-8 written to the standard streams shows as

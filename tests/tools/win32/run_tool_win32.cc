@@ -14,13 +14,31 @@
 namespace tools_test {
 namespace {
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+std::wstring WideRun(const char* text, std::size_t length) {
+  if (length == 0) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  ::MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide.data(), size);
   return wide;
+}
+
+// UTF-8, except that the three bytes that would encode a surrogate (ED A0..BF
+// 80..BF) stand for that lone surrogate: what a Windows user can type and
+// UTF-8 cannot hold, for the tests of how the tool takes it.
+std::wstring Wide(const std::string& text) {
+  std::wstring wide;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    if (lead != 0xED || second < 0xA0 || second > 0xBF || third < 0x80 || third > 0xBF) continue;
+    wide += WideRun(text.data() + start, i - start);
+    wide.push_back(static_cast<wchar_t>(0xD000 | ((second & 0x3F) << 6) | (third & 0x3F)));
+    i += 2;
+    start = i + 1;
+  }
+  return wide + WideRun(text.data() + start, text.size() - start);
 }
 
 // The quoting that CommandLineToArgvW undoes: backslashes count only before

@@ -18,13 +18,83 @@ namespace quorvane_config::platform {
 
 const char kModuleFileName[] = "mavrelon.dll";
 
+namespace {
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// UTF-8 holds exactly the wide strings whose surrogates come in pairs; a lone
+// one would become U+FFFD, and a path with it another file's name.
+bool HasExactUtf8(const wchar_t* text) {
+  for (const wchar_t* p = text; *p != 0; ++p) {
+    if (IsHighSurrogate(*p) && IsLowSurrogate(p[1])) {
+      ++p;
+    } else if (IsHighSurrogate(*p) || IsLowSurrogate(*p)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// For a message: the text, each lone surrogate written as \uXXXX.
+std::string Shown(const wchar_t* text) {
+  std::string shown;
+  std::wstring run;
+  for (const wchar_t* p = text; *p != 0; ++p) {
+    if (IsHighSurrogate(*p) && IsLowSurrogate(p[1])) {
+      run.append(p, 2);
+      ++p;
+    } else if (IsHighSurrogate(*p) || IsLowSurrogate(*p)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(*p));
+      shown += ToUtf8(run.c_str()) + escape;
+      run.clear();
+    } else {
+      run.push_back(*p);
+    }
+  }
+  return EscapeControls(shown + ToUtf8(run.c_str()));
+}
+
+void Refuse(const std::string& what, const wchar_t* text) {
+  std::fprintf(stderr,
+               "quorvane-config: %s ('%s') holds a lone surrogate, which no UTF-8 text holds, so "
+               "it cannot be used exactly; nothing was done\n",
+               what.c_str(), Shown(text).c_str());
+}
+
+// The variables whose values the tool and the host library take as paths:
+// the store and the log, the folder of the default store, the temporary
+// folder (GetTempPathW's TMP, TEMP, USERPROFILE).
+const wchar_t* const kPathVariables[] = {L"TARNEXA_STORE", L"TARNEXA_LOG", L"APPDATA",
+                                         L"TMP",           L"TEMP",        L"USERPROFILE"};
+
+}  // namespace
+
+// Every argument and every path from the environment is checked before
+// anything is done: the tool holds them as UTF-8, and one that UTF-8 cannot
+// hold would reach another file, or the store changed.
 std::vector<std::string> Arguments(int argc, char** argv) {
+  for (const wchar_t* name : kPathVariables) {
+    const wchar_t* value = _wgetenv(name);
+    if (value != nullptr && !HasExactUtf8(value)) {
+      Refuse("the variable " + ToUtf8(name), value);
+      return {};
+    }
+  }
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) arguments.push_back(ToUtf8(wide[i]));
+  for (int i = 0; i < count; ++i) {
+    if (!HasExactUtf8(wide[i])) {
+      Refuse("argument " + std::to_string(i), wide[i]);
+      arguments.clear();
+      break;
+    }
+    arguments.push_back(ToUtf8(wide[i]));
+  }
   LocalFree(wide);
   return arguments;
 }
@@ -104,9 +174,11 @@ std::optional<std::string> GetVariable(const char* name) {
   return ToUtf8(value);
 }
 
+// Values are paths the tool holds, which WidePath gives back exactly.
 bool SetVariable(const char* name, const std::string& value) {
-  if (value.empty()) return false;
-  return _wputenv_s(ToWide(name).c_str(), ToWide(value).c_str()) == 0;
+  const std::wstring wide = WidePath(value);
+  if (wide.empty()) return false;
+  return _wputenv_s(ToWide(name).c_str(), wide.c_str()) == 0;
 }
 
 bool UnsetVariable(const char* name) { return _wputenv_s(ToWide(name).c_str(), L"") == 0; }
