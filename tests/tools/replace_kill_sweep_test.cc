@@ -65,8 +65,8 @@ TEST_F(ReplaceKillSweep, EveryKillLeavesTheFileBeforeOrAfterAndNothingBesideIt) 
   Prepare(file, before);
   const std::vector<std::string> arguments = {"export", "--replace", file.string()};
 
-  const TracedRun whole =
-      RunTraced(arguments, Environment(), dir_ / "output", [](int, long) { return false; });
+  const TracedRun whole = RunTraced(arguments, Environment(), dir_ / "output",
+                                    [](int, const SystemCall&) { return false; });
   ASSERT_EQ(whole.run.status, 0) << whole.run.err;
   const std::string after = ReadBytes(file);
   ASSERT_NE(after, before);
@@ -82,11 +82,11 @@ TEST_F(ReplaceKillSweep, EveryKillLeavesTheFileBeforeOrAfterAndNothingBesideIt) 
   for (int at = 0; at < whole.stops; at += step) {
     Prepare(file, before);
     long call = -1;
-    const TracedRun killed =
-        RunTraced(arguments, Environment(), dir_ / "output", [at, &call](int index, long number) {
-          call = number;
-          return index == at;
-        });
+    const TracedRun killed = RunTraced(arguments, Environment(), dir_ / "output",
+                                       [at, &call](int index, const SystemCall& entered) {
+                                         call = entered.number;
+                                         return index == at;
+                                       });
     if (killed.run.signal != SIGKILL) {
       failures.push_back("at " + std::to_string(at) + ": not killed");
       continue;

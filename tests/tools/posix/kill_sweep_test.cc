@@ -6,21 +6,18 @@
 // taken that state to.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/syscall.h>
-#include <sys/user.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "posix/traced_tool.h"
 #include "tool_fixture.h"
-
-extern char** environ;
 
 namespace tools_test {
 namespace {
@@ -30,20 +27,18 @@ using testing_support::WriteBytes;
 
 #if defined(__x86_64__)
 
-bool Writes(unsigned long long flags) {
-  return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-}
+bool Writes(std::uint64_t flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
 
-// Whether the call that regs enter can change what a file or folder holds.
-// Writes to the standard streams cannot.
-bool ChangesFiles(const user_regs_struct& regs) {
-  switch (static_cast<long>(regs.orig_rax)) {
-    case SYS_open: return Writes(regs.rsi);
-    case SYS_openat: return Writes(regs.rdx);
+// Whether call can change what a file or folder holds. Writes to the
+// standard streams cannot.
+bool ChangesFiles(const SystemCall& call) {
+  switch (call.number) {
+    case SYS_open: return Writes(call.arguments[1]);
+    case SYS_openat: return Writes(call.arguments[2]);
     case SYS_write:
     case SYS_pwrite64:
     case SYS_writev:
-    case SYS_pwritev: return regs.rdi > 2;
+    case SYS_pwritev: return call.arguments[0] > 2;
     case SYS_creat:
     case SYS_rename:
     case SYS_renameat:
@@ -81,66 +76,6 @@ bool ChangesFiles(const user_regs_struct& regs) {
   }
 }
 
-// True when the tool was killed at its n-th such call; false when it ended
-// before it made that many.
-bool RunKilledAt(const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment, int n) {
-  std::vector<std::string> argv_text = {QUORVANE_CONFIG_PATH};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (name.rfind("TARNEXA_", 0) == 0 || name == "ASAN_OPTIONS" || environment.count(name))
-      continue;
-    env_text.push_back(entry);
-  }
-  for (const auto& [name, value] : environment) env_text.emplace_back(name + '=').append(value);
-  env_text.emplace_back("ASAN_OPTIONS=detect_leaks=0");  // the leak check cannot run traced
-  std::vector<char*> argv, envp;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-      ::_exit(127);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
-    ADD_FAILURE() << "cannot start the traced tool";
-    return false;
-  }
-  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  int count = 0, signal = 0;
-  bool entering = true;
-  for (;;) {
-    ::ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
-    signal = 0;
-    if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) return false;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
-      continue;
-    }
-    if (entering) {
-      user_regs_struct regs{};
-      ::ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-      if (ChangesFiles(regs) && ++count == n) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return true;
-      }
-    }
-    entering = !entering;
-  }
-}
-
 class KillSweepTest : public ToolTest {
  protected:
   fs::path backup() const { return store().string() + ".undo"; }
@@ -166,8 +101,38 @@ class KillSweepTest : public ToolTest {
     return ReadBytes(store());
   }
 
+  // True when the tool was killed at its n-th call that can change a file,
+  // which *call then is; false when it ended before it made that many.
+  bool RunKilledAt(const std::vector<std::string>& command, int n, long* call) const {
+    int count = 0;
+    const TracedRun traced = RunTraced(command, Environment(), dir_ / "output",
+                                       [n, call, &count](int, const SystemCall& entered) {
+                                         if (!ChangesFiles(entered) || ++count != n) return false;
+                                         *call = entered.number;
+                                         return true;
+                                       });
+    return traced.run.signal == SIGKILL;
+  }
+
+  // What a kill left beside the store, other than the store, its backup, its
+  // lock and what the test put there: only the new file of a replacement under
+  // its own name (".store.json.*", ".store.json.undo.*"), when the kill came
+  // between naming it and renaming it over the old one.
+  std::vector<std::string> LeftBeside(const std::vector<std::string>& before, long call) const {
+    const bool in_commit = call == SYS_rename || call == SYS_renameat || call == SYS_renameat2;
+    std::vector<std::string> left;
+    for (const std::string& name : dir_.Entries()) {
+      if (name == "store.json" || name == "store.json.undo" || name == "store.json.lock" ||
+          std::find(before.begin(), before.end(), name) != before.end())
+        continue;
+      if (!(in_commit && name.rfind(".store.json.", 0) == 0)) left.push_back(name);
+    }
+    return left;
+  }
+
   // Sweeps command from the state (store, backup): after each kill the store
-  // is before or after, and undo takes it where it takes that state.
+  // is before or after, undo takes it where it takes that state, and nothing
+  // of the tool's is left beside it.
   void Sweep(const std::vector<std::string>& command) {
     Set({"max_disk_cache_size_mb=1"});
     Set({"max_disk_cache_size_mb=2"});
@@ -179,11 +144,17 @@ class KillSweepTest : public ToolTest {
     ASSERT_NE(store1, store0);
     const std::string undone1 = Undone();
 
+    Restore(store0, backup0);
+    const std::vector<std::string> entries = dir_.Entries();
     int points = 0;
     for (int n = 1;; ++n) {
       Restore(store0, backup0);
-      if (!RunKilledAt(command, Environment(), n)) break;
+      long call = -1;
+      if (!RunKilledAt(command, n, &call)) break;
       ++points;
+      const std::vector<std::string> left = LeftBeside(entries, call);
+      ASSERT_TRUE(left.empty()) << "killed at " << n << " (call " << call << "): left "
+                                << left.front();
       const std::string now = ReadBytes(store());
       ASSERT_TRUE(now == store0 || now == store1) << "killed at " << n << ":\n" << now;
       ASSERT_EQ(Undone(), now == store0 ? undone0 : undone1)

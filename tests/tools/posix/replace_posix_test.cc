@@ -146,8 +146,8 @@ TEST_F(ExportReplaceTest, AnEditMadeWhileItRunsIsKept) {
   const std::string edited = "<quorvane_configuration><edited/></quorvane_configuration>\n";
   bool made = false;
   TracedRun traced = RunTraced({"export", "--replace", file.string()}, Environment(),
-                               dir_ / "output", [&](int, long call) {
-                                 if (call == SYS_fsync && !made) {
+                               dir_ / "output", [&](int, const SystemCall& call) {
+                                 if (call.number == SYS_fsync && !made) {
                                    // The first sync is the scratch copy's, after the load.
                                    testing_support::WriteBytes(dir_ / "edit.tmp", edited);
                                    fs::rename(dir_ / "edit.tmp", file);

@@ -18,17 +18,19 @@ namespace tools_test {
 namespace {
 
 // The calls at whose entry the process stops: each opens, writes, syncs,
-// names, renames, removes or gives metadata to a file, or takes a lock.
+// names, links, renames, removes, sizes or gives metadata to a file, or takes
+// or gives back a lock.
 const std::set<long>& StopCalls() {
   static const std::set<long> calls = {
-      SYS_open,      SYS_openat,       SYS_creat,           SYS_write,
-      SYS_pwrite64,  SYS_writev,       SYS_fsync,           SYS_fdatasync,
-      SYS_link,      SYS_linkat,       SYS_rename,          SYS_renameat,
-      SYS_renameat2, SYS_unlink,       SYS_unlinkat,        SYS_mkdir,
-      SYS_mkdirat,   SYS_rmdir,        SYS_fchown,          SYS_fchmod,
-      SYS_fchownat,  SYS_fchmodat,     SYS_chmod,           SYS_chown,
-      SYS_fsetxattr, SYS_fremovexattr, SYS_setxattr,        SYS_ftruncate,
-      SYS_flock,     SYS_close,        SYS_copy_file_range, SYS_sendfile};
+      SYS_open,      SYS_openat,       SYS_creat,       SYS_write,        SYS_pwrite64,
+      SYS_writev,    SYS_pwritev,      SYS_fsync,       SYS_fdatasync,    SYS_link,
+      SYS_linkat,    SYS_symlink,      SYS_symlinkat,   SYS_rename,       SYS_renameat,
+      SYS_renameat2, SYS_unlink,       SYS_unlinkat,    SYS_mkdir,        SYS_mkdirat,
+      SYS_rmdir,     SYS_fchown,       SYS_fchmod,      SYS_fchownat,     SYS_fchmodat,
+      SYS_chmod,     SYS_chown,        SYS_lchown,      SYS_fsetxattr,    SYS_setxattr,
+      SYS_lsetxattr, SYS_fremovexattr, SYS_removexattr, SYS_lremovexattr, SYS_truncate,
+      SYS_ftruncate, SYS_fallocate,    SYS_flock,       SYS_close,        SYS_copy_file_range,
+      SYS_sendfile};
   return calls;
 }
 
@@ -105,8 +107,10 @@ TracedRun RunTraced(const std::vector<std::string>& arguments,
             0 ||
         info.op != PTRACE_SYSCALL_INFO_ENTRY)
       continue;
-    const long call = static_cast<long>(info.entry.nr);
-    if (StopCalls().count(call) == 0) continue;
+    SystemCall call;
+    call.number = static_cast<long>(info.entry.nr);
+    if (StopCalls().count(call.number) == 0) continue;
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) call.arguments[i] = info.entry.args[i];
     const int index = traced.stops++;
     if (at_stop(index, call)) {
       ::kill(pid, SIGKILL);

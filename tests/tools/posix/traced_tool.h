@@ -4,6 +4,8 @@
 #ifndef MAVRELON_TESTS_TOOLS_POSIX_TRACED_TOOL_H_
 #define MAVRELON_TESTS_TOOLS_POSIX_TRACED_TOOL_H_
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,9 +16,15 @@
 
 namespace tools_test {
 
-// At the index-th stop (from 0), entering the system call number call. True:
-// kill the process there with SIGKILL.
-using AtStop = std::function<bool(int index, long call)>;
+// A system call that the process is entering: its number and arguments.
+struct SystemCall {
+  long number = -1;
+  std::array<std::uint64_t, 6> arguments{};
+};
+
+// At the index-th stop (from 0), entering call. True: kill the process there
+// with SIGKILL.
+using AtStop = std::function<bool(int index, const SystemCall& call)>;
 
 struct TracedRun {
   ToolRun run;    // signal is SIGKILL when it was killed
