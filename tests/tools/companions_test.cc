@@ -3,9 +3,9 @@
 // backup that is not one does, and what a planted link, a pipe or another
 // user's file there does, to root and to the store's owner.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -294,10 +294,17 @@ TEST_F(SharedFolderTest, APlantedLinkIsNeverFollowed) {
 // and import refuse it, and make nothing where it leads or beside it.
 TEST_F(SharedFolderTest, ANewStoreIsNotMadeThroughAPlantedLink) {
   const fs::path created = dir_ / "victim" / "created-by-root";
-  const std::string plant = "setpriv --reuid=" + std::to_string(kOtherUser) +
-                            " --regid=" + std::to_string(kOtherUser) + " --clear-groups ln -s '" +
-                            created.string() + "' '" + shared_store().string() + "'";
-  ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
+  const std::string user = std::to_string(kOtherUser);
+  const std::string reuid = "--reuid=" + user, regid = "--regid=" + user;
+  const pid_t planter = ::fork();
+  if (planter == 0) {
+    ::execlp("setpriv", "setpriv", reuid.c_str(), regid.c_str(), "--clear-groups", "ln", "-s",
+             created.c_str(), shared_store().c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(planter, &status, 0), planter);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_EQ(StatOf(shared_store()).st_uid, static_cast<uid_t>(kOtherUser));
   const std::vector<std::vector<std::string>> commands = {
       {"set", "max_disk_cache_size_mb=1"},
