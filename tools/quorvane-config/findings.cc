@@ -11,11 +11,11 @@
 
 #include "config_file/load.h"
 #include "config_file/markup_limits.h"
-#include "config_file/utf8_reading.h"
 #include "config_file/overwrite_rule.h"
 #include "config_file/prepared_text.h"
 #include "config_file/reprint_check.h"
 #include "config_file/section_tags.h"
+#include "config_file/utf8_reading.h"
 #include "file_bytes.h"
 #include "section_rules/element_rules.h"
 #include "section_rules/walk.h"
@@ -90,7 +90,8 @@ class TinyXmlPlaces {
       const TiXmlDeclaration* declaration = node->ToDeclaration();
       if (declaration == nullptr) continue;
       std::size_t at = 0;
-      if (mavrelon::DeclaresUtf8(declaration->Encoding()) && Offset(node->Row(), node->Column(), &at))
+      if (mavrelon::DeclaresUtf8(declaration->Encoding()) &&
+          Offset(node->Row(), node->Column(), &at))
         utf8_from_ = LastNotedName(at);
       break;
     }
