@@ -69,6 +69,21 @@ TEST_F(JsonTest, ImportGivesTheWarningsTakenApartAndTheChanges) {
   EXPECT_EQ(out["settings"]["max_disk_cache_size_mb"], 2048);
 }
 
+// changed tells whether the store's bytes changed, also when an import only
+// stores the values that the host's defaults gave.
+TEST_F(JsonTest, ImportReportsAChangeExactlyWhenTheStoresBytesChange) {
+  const fs::path file = ConfigFile("defaults.xml", "<quorvane_configuration/>\n");
+  ASSERT_EQ(Run({"export", file.string()}).status, 0);
+  ASSERT_FALSE(fs::exists(store()));
+  nlohmann::json first = Json(Run({"import", "--json", file.string()}));
+  ASSERT_TRUE(fs::exists(store()));
+  EXPECT_EQ(first["changed"], true);
+  const std::string stored = ReadBytes(store());
+  nlohmann::json again = Json(Run({"import", "--json", file.string()}));
+  EXPECT_EQ(again["changed"], false);
+  EXPECT_EQ(ReadBytes(store()), stored);
+}
+
 TEST_F(JsonTest, SetOfTheStoredValueReportsNoChange) {
   Set({"max_disk_cache_size_mb=5"});
   nlohmann::json out = Json(Run({"set", "--json", "max_disk_cache_size_mb=5"}));

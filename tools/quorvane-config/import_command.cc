@@ -139,6 +139,9 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   transaction.reset();
   const bool stored = commit == StoreTransaction::kDone;
   report_store();
+  // The settings may read the same when only the host's defaults became
+  // stored values; what changed is the store.
+  if (JsonOutput()) JsonReport()["changed"] = stored;
 
   std::string summary;
   if (temporary) {
