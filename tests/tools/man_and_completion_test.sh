@@ -107,6 +107,8 @@ cases=(
   "quorvane-config import --d|--dry-run"
   "quorvane-config set max_d|max_disk_cache_size_mb=;compopt -o nospace"
   "quorvane-config set enabled=o|on;off"
+  "quorvane-config set --de|--default"
+  "quorvane-config set --default data|database_path"
   "quorvane-config get data|database_path"
   "quorvane-config help te|temp-import"
   # File names with spaces and quotes come whole, for readline to quote.

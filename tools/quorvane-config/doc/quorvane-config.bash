@@ -24,6 +24,10 @@ _quorvane_config() {
       _filedir
       return
       ;;
+    --default)
+      mapfile -t COMPREPLY < <(compgen -W "$keys" -- "$cur")
+      return
+      ;;
   esac
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
@@ -39,6 +43,7 @@ _quorvane_config() {
     export) options="--replace --into --json" ;;
     import) options="--dry-run --show --json" ;;
     undo) options="--dry-run --json" ;;
+    set) options="--dry-run --default --json" ;;
     help) options="" ;;
   esac
   if [[ $cur == -* ]]; then
