@@ -51,7 +51,7 @@ help_texts() {  # the descriptions of a help's options, positionals and exit sta
     /^$/ {list = 0} list && /^  [^ ]/ && length($0) > 30 {print substr($0, 31)}'
 }
 while IFS= read -r text; do
-  said "${text/(fields: see the README)/(fields: see JSON OUTPUT)}" ||
+  said "${text/(see the README)/(see JSON OUTPUT)}" ||
     fail "the page lacks this text of --help: $text"
 done < <(help_texts; for command in $commands; do
   "$tool" "$command" --help | sed -n '1p; s/^Usage: //p'; help_texts "$command"; done)

@@ -54,7 +54,7 @@ function(as_roff out text)
   # Long lists of values (k=a|b|c, a,b,c) may break after a separator.
   string(REGEX REPLACE "([|,=])([^ \n])" "\\1\\\\:\\2" text "${text}")
   # The page itself lists the fields.
-  string(REPLACE "(fields: see the README)" "(fields: see JSON OUTPUT)" text "${text}")
+  string(REPLACE "(see the README)" "(see JSON OUTPUT)" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
