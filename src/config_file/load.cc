@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "config_file/prepared_text.h"
+#include "config_file/tinyxml_places.h"
 #include "config_file/tokenizer.h"
 #include "port/port.h"
 
@@ -25,15 +26,13 @@ bool OnlyBlank(const unsigned char* bytes, std::size_t size) {
   return std::all_of(bytes, bytes + size, IsBlank);
 }
 
-// The line and column of offset in text, counted from 1.
-void Place(const char* text, std::size_t offset, LoadResult* result) {
-  result->line = 1 + static_cast<int>(std::count(text, text + offset, '\n'));
-  const char* line_start = text + offset;
-  while (line_start != text && line_start[-1] != '\n') --line_start;
-  result->column = 1 + static_cast<int>(text + offset - line_start);
+void Place(const char* text, std::size_t size, std::size_t offset, LoadResult* result) {
+  result->fact.offset = offset;
+  LineAndColumn(text, size, offset, &result->line, &result->column);
 }
 
-LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, LoadResult* result) {
+LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, LoadResult* result,
+                 std::string* text_read) {
   File file(opened.ReleaseStream());
   if (file == nullptr)
     return opened.state() == port::PathState::kMissing ? LoadOutcome::kMissing
@@ -69,13 +68,15 @@ LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, LoadResult* 
   bool cut = false;
   const std::size_t kept = NormaliseLineEnds(text.get(), size, &cut);
   std::memset(text.get() + kept, 0, kPadding);  // the terminator and the padding
+  if (text_read != nullptr) text_read->assign(text.get(), kept);
+  result->cut_at_zero = cut;
 
   MarkupFacts facts = ReadMarkup(
       text.get(), kept,
       {kMaxNestingDepth, kMaxAttributesPerElement, DepthBudget(kept), AttributePairBudget(kept)});
   if (facts.past_limit.kind != MarkupFactKind::kNone) {
-    Place(text.get(), facts.past_limit.offset, result);
     result->fact = std::move(facts.past_limit);
+    Place(text.get(), kept, result->fact.offset, result);
     return LoadOutcome::kPastMarkupLimits;
   }
   const char* stop = document.Parse(text.get(), nullptr, TIXML_ENCODING_UNKNOWN);
@@ -83,16 +84,16 @@ LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, LoadResult* 
   // Without an error, the parser gives the end, or null, when it took in
   // everything; it gives null too when it gave up on a declaration.
   const bool stopped_short = stop != nullptr && *stop != '\0';
+  if (stopped_short || cut)
+    Place(text.get(), kept, stopped_short ? static_cast<std::size_t>(stop - text.get()) : kept,
+          result);
   if (document.FirstChildElement() == nullptr &&
       (stopped_short || (stop == nullptr && facts.gave_up_on_declaration)))
     return LoadOutcome::kStoppedBeforeAnyElement;  // the tree would hold nothing of the file
-  if (stopped_short || cut) {
-    Place(text.get(), stopped_short ? static_cast<std::size_t>(stop - text.get()) : kept, result);
-    return LoadOutcome::kLoadedPartly;
-  }
+  if (stopped_short || cut) return LoadOutcome::kLoadedPartly;
   if (facts.not_kept.kind != MarkupFactKind::kNone) {
-    Place(text.get(), facts.not_kept.offset, result);
     result->fact = std::move(facts.not_kept);
+    Place(text.get(), kept, result->fact.offset, result);
     return LoadOutcome::kLoadedPartly;
   }
   return LoadOutcome::kLoadedWhole;
@@ -111,8 +112,19 @@ LoadResult LoadConfigFileResult(TiXmlDocument& document, const wchar_t* path) {
 }
 
 LoadResult LoadConfigFileResult(TiXmlDocument& document, port::OpenedFile& opened) {
+  return LoadConfigFileResult(document, opened, nullptr);
+}
+
+LoadResult LoadConfigFileResult(TiXmlDocument& document, const wchar_t* path, std::string* text) {
+  port::OpenedFile opened(path);
+  return LoadConfigFileResult(document, opened, text);
+}
+
+LoadResult LoadConfigFileResult(TiXmlDocument& document, port::OpenedFile& opened,
+                                std::string* text) {
+  if (text != nullptr) text->clear();
   LoadResult result;
-  result.outcome = Load(document, opened, &result);
+  result.outcome = Load(document, opened, &result, text);
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "config_file/tokenizer.h"
 
@@ -62,14 +63,19 @@ enum class LoadOutcome {
 
 // The outcome, and for kPastMarkupLimits the limit passed, for kLoadedPartly
 // what TinyXML did not keep as written (kNone when the parser stopped short
-// or a zero byte cut the text: there the place is where the tree ends), each
-// with its place in the text that the parser read (after the byte-order mark,
-// line ends made LF): offset from 0, line and column (in bytes) from 1.
+// or a zero byte cut the text: there the place is where the tree ends; so too
+// for kStoppedBeforeAnyElement, which has none when the parser gave up on a
+// declaration at the end), each with its place in the text that the parser read (after the
+// byte-order mark, line ends made LF): offset from 0, line and column (in bytes) from 1.
 struct LoadResult {
   LoadOutcome outcome = LoadOutcome::kUnreadable;
   MarkupFact fact;
   int line = 0;
   int column = 0;
+  // A zero byte ended the text before the end of the file (kLoadedPartly
+  // with the place at the end of the text, when the parser did not stop
+  // short before it).
+  bool cut_at_zero = false;
 };
 
 // Fills document from the file, whose stream it reads and closes, and tells
@@ -77,6 +83,10 @@ struct LoadResult {
 // kLoadedWhole and kLoadedPartly.
 LoadResult LoadConfigFileResult(TiXmlDocument& document, port::OpenedFile& file);
 LoadResult LoadConfigFileResult(TiXmlDocument& document, const wchar_t* path);
+// The same, and in *text the text that the parser read (empty when it read
+// none), for the places of the tree's nodes (TinyXmlPlaces).
+LoadResult LoadConfigFileResult(TiXmlDocument& document, port::OpenedFile& file, std::string* text);
+LoadResult LoadConfigFileResult(TiXmlDocument& document, const wchar_t* path, std::string* text);
 LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, port::OpenedFile& file);
 // The same from the file at path, opened by exactly that path.
 LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, const wchar_t* path);

@@ -384,6 +384,49 @@ TEST_F(LoadConfigFileTest, TheResultOfAParseThatStoppedShortIsWhereItStopped) {
   EXPECT_EQ(result.column, 3);
 }
 
+// Where the tree ends and why, and the text that the parser read: a zero
+// byte that cut the text, a DOCTYPE's subset before any element, a
+// declaration given up on at the end (no place known).
+TEST_F(LoadConfigFileTest, TheResultSaysWhereTheTreeEndsAndGivesTheTextRead) {
+  struct Case {
+    std::string file;
+    LoadOutcome outcome;
+    bool cut;
+    int line;  // 0: no place
+    int column;
+    std::string text;  // what the parser read
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF<r>\r\n  </r>" + std::string("\0b", 2), LoadOutcome::kLoadedPartly, true, 2, 7,
+       "<r>\n  </r>"},
+      {std::string("<r/>\n", 5) + std::string("\0\0\0", 3), LoadOutcome::kLoadedWhole, false, 0, 0,
+       "<r/>\n"},
+      {"<!DOCTYPE r [\n<!ENTITY a \"b\">\n]>\n<r/>\n", LoadOutcome::kStoppedBeforeAnyElement, false,
+       3, 1, "<!DOCTYPE r [\n<!ENTITY a \"b\">\n]>\n<r/>\n"},
+      {"<?xml version=1.0", LoadOutcome::kStoppedBeforeAnyElement, false, 0, 0,
+       "<?xml version=1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteBytes(dir_ / "config.xml", c.file);
+    TiXmlDocument document;
+    std::string text = "left over";
+    const LoadResult result =
+        LoadConfigFileResult(document, WidePath(dir_ / "config.xml").c_str(), &text);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.cut_at_zero, c.cut);
+    EXPECT_EQ(result.fact.kind, MarkupFactKind::kNone);
+    EXPECT_EQ(result.line, c.line);
+    EXPECT_EQ(result.column, c.column);
+    EXPECT_EQ(text, c.text);
+  }
+  std::string text = "left over";
+  TiXmlDocument document;
+  EXPECT_EQ(LoadConfigFileResult(document, WidePath(dir_ / "none.xml").c_str(), &text).outcome,
+            LoadOutcome::kMissing);
+  EXPECT_EQ(text, "");
+}
+
 }  // namespace
 }  // namespace mavrelon
 

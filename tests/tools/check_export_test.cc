@@ -1,5 +1,6 @@
 // check and export agree on the files that the export refuses, and check's
 // places are where an editor that counts byte columns (vim) puts the cursor.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ struct Refused {
   std::string text;    // empty: a folder
   const char* kind;    // check's export_refusal, export's refusal
   const char* reason;  // part of both messages
-  int line;            // 0: no place known
+  const char* at;      // what the text holds at the place given; null: no place known
 };
 
 class ExportRefusalTest : public ToolTest {};
@@ -125,19 +126,24 @@ TEST_F(ExportRefusalTest, CheckAndExportGiveTheSameReason) {
   for (int i = 0; i < 257; ++i) deep += "<a>";
   for (int i = 0; i < 257; ++i) deep += "</a>";
   const Refused cases[] = {
-      {"feff.xml", "<a>&#xFEFF;x</a>", "not_kept_whole", "does not keep it as it is written", 0},
+      {"feff.xml", "<a>&#xFEFF;x</a>", "not_kept_whole",
+       "does not keep it as it is written (a character reference TinyXML reads as another "
+       "character in <a>)",
+       "&#xFEFF;"},
       {"amp.xml", "<quorvane_configuration>a & b</quorvane_configuration>\n", "not_kept_whole",
-       "does not keep it as it is written", 0},
+       "does not keep it as it is written (an '&' that begins no entity in "
+       "<quorvane_configuration>)",
+       "& b"},
       {"after.xml", "<quorvane_configuration/>\ntext after the root\n", "stopped_short",
-       "the parser stopped here", 2},
+       "the parser stopped here", "text after"},
       {"doctype.xml",
        "<!DOCTYPE quorvane_configuration [\n<!ENTITY a \"b\">\n]>\n<quorvane_configuration/>\n",
-       "not_loaded", "before any element", 3},
-      {"deep.xml", deep, "not_loaded", "deeper than 256", 0},
-      {"broken.xml", "<a>\n<b></c>\n</a>\n", "not_loaded", "not well-formed", 2},
+       "not_loaded", "before any element", "]>"},
+      {"deep.xml", deep, "not_loaded", "deeper than 256", "<a></a>"},
+      {"broken.xml", "<a>\n<b></c>\n</a>\n", "not_loaded", "not well-formed", "</c>"},
       {"lead.xml", "<?xml version=\"1.0\"?>\n<a>\n\t<b>\xC3&amp;</b>\n</a>\n", "changed_by_saving",
-       "does not read back", 3},
-      {"folder", "", "not_loaded", "folder", 0},
+       "does not read back", "\xC3&amp;"},
+      {"folder", "", "not_loaded", "folder", nullptr},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,13 +158,19 @@ TEST_F(ExportRefusalTest, CheckAndExportGiveTheSameReason) {
     const nlohmann::json out = Json(check);
     EXPECT_EQ(Field(out, "export_refusal"), c.kind);
     bool said = false;
+    int line = 0;
+    int column = 0;
     for (const nlohmann::json& finding : out["findings"]) {
       const std::string message = finding["message"];
       if (message.find("the export would refuse") == std::string::npos) continue;
       said = true;
       EXPECT_THAT(message, HasSubstr(c.reason));
-      if (c.line != 0) {
-        EXPECT_EQ(finding["line"], c.line) << finding.dump();
+      if (c.at != nullptr) {
+        ASSERT_TRUE(finding["line"].is_number() && finding["column"].is_number()) << finding.dump();
+        line = finding["line"];
+        column = finding["column"];
+        EXPECT_EQ(AtPlace(c.text, line, column).substr(0, std::strlen(c.at)), c.at)
+            << finding.dump();
       }
     }
     EXPECT_TRUE(said) << out.dump(1);
@@ -173,8 +185,9 @@ TEST_F(ExportRefusalTest, CheckAndExportGiveTheSameReason) {
       EXPECT_EQ(Field(exported, "refusal"), c.kind) << exported.dump(1);
       EXPECT_THAT(run.err, HasSubstr(c.reason));
       EXPECT_THAT(run.err, HasSubstr("check " + file.string()));
-      if (c.line != 0) {
-        EXPECT_THAT(run.err, HasSubstr("at line " + std::to_string(c.line)));
+      if (c.at != nullptr) {
+        EXPECT_THAT(run.err, HasSubstr("at line " + std::to_string(line) + ", column " +
+                                       std::to_string(column)));
       }
       if (std::string(c.kind) != "stopped_short") {
         EXPECT_THAT(run.err, Not(HasSubstr("stops short")));

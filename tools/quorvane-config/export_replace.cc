@@ -127,10 +127,11 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   TiXmlDocument document;
   mavrelon::Overwrite overwrite = mavrelon::Overwrite::kWithTheSectionAlone;
   if (!source.empty()) {
-    const mavrelon::LoadOutcome outcome = mavrelon::LoadConfigFileOutcome(document, loaded);
-    overwrite = mavrelon::OverwriteRule(outcome, document);
+    std::string text;
+    const mavrelon::LoadResult result = mavrelon::LoadConfigFileResult(document, loaded, &text);
+    overwrite = mavrelon::OverwriteRule(result.outcome, document);
     if (overwrite == mavrelon::Overwrite::kRefused) {
-      ReportRefusal(shown, WhyTheExportRefuses(source));
+      ReportRefusal(shown, WhyTheExportRefuses(source, result, document, text));
       return kNotLoadedOrSaved;
     }
   }

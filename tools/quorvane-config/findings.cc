@@ -10,11 +10,10 @@
 #include <system_error>
 
 #include "config_file/load.h"
-#include "config_file/markup_limits.h"
 #include "config_file/overwrite_rule.h"
-#include "config_file/prepared_text.h"
 #include "config_file/reprint_check.h"
 #include "config_file/section_tags.h"
+#include "config_file/tinyxml_places.h"
 #include "config_file/utf8_reading.h"
 #include "file_bytes.h"
 #include "section_rules/element_rules.h"
@@ -49,218 +48,37 @@ std::string EscapedBytes(const std::string& value) {
   return shown;
 }
 
-// The text as the module's loader hands it to the parser.
-std::string PreparedText(const std::string& bytes, bool* cut_at_zero) {
-  const std::size_t mark = sizeof mavrelon::kByteOrderMark;
-  const bool marked =
-      bytes.size() >= mark && std::memcmp(bytes.data(), mavrelon::kByteOrderMark, mark) == 0;
-  std::string text = bytes.substr(marked ? mark : 0);
-  text.resize(mavrelon::NormaliseLineEnds(text.data(), text.size(), cut_at_zero));
-  return text;
-}
-
-void LineAndColumn(const std::string& text, std::size_t offset, int* line, int* column) {
-  offset = std::min(offset, text.size());
-  *line = 1 + static_cast<int>(std::count(text.data(), text.data() + offset, '\n'));
-  std::string::size_type newline = offset == 0 ? std::string::npos : text.rfind('\n', offset - 1);
-  *column = 1 + static_cast<int>(newline == std::string::npos ? offset : offset - newline - 1);
-}
-
-// The places that TinyXML records (Row() and Column(), from 1) turned into
-// byte offsets of the text that it parsed, by counting as it counts: a
-// column per byte, or per sequence of the length that its lead byte
-// announces where it reads UTF-8 (and none for the three sequences that it
-// skips as white space), tabs to its next tab stop, a line end to the next
-// row. It reads byte by byte up to its first declaration at the top level
-// and, when that names UTF-8, as UTF-8 from the last place it notes in it.
-// Places are asked for in the order of the text; one before the last asked
-// starts the count again.
-class TinyXmlPlaces {
- public:
-  TinyXmlPlaces(const std::string& text, const TiXmlDocument& document)
-      : text_(reinterpret_cast<const unsigned char*>(text.c_str())),
-        size_(text.size()),
-        tab_size_(document.TabSize()) {
-    if (size_ >= 3 && IsZeroWidth(text_)) {
-      utf8_from_ = 0;
-      return;
-    }
-    for (const TiXmlNode* node = document.FirstChild(); node != nullptr;
-         node = node->NextSibling()) {
-      const TiXmlDeclaration* declaration = node->ToDeclaration();
-      if (declaration == nullptr) continue;
-      std::size_t at = 0;
-      if (mavrelon::DeclaresUtf8(declaration->Encoding()) &&
-          Offset(node->Row(), node->Column(), &at))
-        utf8_from_ = LastNotedName(at);
-      break;
-    }
-    Restart();
-  }
-
-  // The byte offset of (row, column); false when the text has none there.
-  bool Offset(int row, int column, std::size_t* offset) {
-    if (tab_size_ < 1 || row < 1 || column < 1) return false;
-    --row;
-    --column;
-    if (row_ > row || (row_ == row && column_ > column)) Restart();
-    while (row_ != row || column_ != column) {
-      if (offset_ >= size_ || row_ > row || (row_ == row && column_ > column)) return false;
-      Step();
-    }
-    std::size_t at = offset_;
-    while (at < size_ && at >= utf8_from_ && size_ - at >= 3 && IsZeroWidth(text_ + at)) at += 3;
-    *offset = std::min(at, size_);
-    return true;
-  }
-
- private:
-  static bool IsZeroWidth(const unsigned char* p) {
-    return p[0] == 0xEF && ((p[1] == 0xBB && p[2] == 0xBF) || (p[1] == 0xBF && p[2] == 0xBE) ||
-                            (p[1] == 0xBF && p[2] == 0xBF));
-  }
-
-  void Restart() { offset_ = 0, row_ = 0, column_ = 0; }
-
-  void Step() {
-    const unsigned char* const p = text_ + offset_;
-    if (*p == '\n') {  // the loader made every line end one LF
-      ++row_;
-      column_ = 0;
-      ++offset_;
-    } else if (*p == '\t') {
-      ++offset_;
-      column_ = (column_ / tab_size_ + 1) * tab_size_;
-    } else if (offset_ < utf8_from_) {
-      ++offset_;
-      ++column_;
-    } else if (*p == 0xEF) {
-      if (size_ - offset_ < 3) {
-        ++offset_;  // cut short: one byte and no column
-      } else {
-        if (!IsZeroWidth(p)) ++column_;
-        offset_ += 3;
-      }
-    } else {
-      offset_ += static_cast<std::size_t>(mavrelon::Utf8Step(*p));
-      ++column_;
-    }
-  }
-
-  // The last place that TinyXML notes in the declaration at text_[at]: the
-  // name of its last version, encoding or standalone, or its '<'.
-  std::size_t LastNotedName(std::size_t at) const {
-    const char* const text = reinterpret_cast<const char*>(text_);
-    std::size_t last = at;
-    std::size_t i = at + 5;
-    auto blank = [&](std::size_t k) { return mavrelon::IsBlank(text_[k]); };
-    while (i < size_ && text[i] != '>') {
-      while (i < size_ && blank(i)) ++i;
-      if (i >= size_) break;
-      bool noted = false;
-      for (const char* name : {"version", "encoding", "standalone"}) {
-        const std::size_t length = std::strlen(name);
-        noted = noted || (size_ - i >= length && AsciiLower(std::string(text + i, length)) == name);
-      }
-      if (!noted) {
-        while (i < size_ && text[i] != '>' && !blank(i)) ++i;
-        continue;
-      }
-      last = i;
-      while (i < size_ && text[i] != '=' && text[i] != '>' && !blank(i)) ++i;
-      while (i < size_ && blank(i)) ++i;
-      if (i < size_ && text[i] == '=') ++i;
-      while (i < size_ && blank(i)) ++i;
-      if (i < size_ && (text[i] == '"' || text[i] == '\'')) {
-        const std::size_t close = std::string(text, size_).find(text[i], i + 1);
-        i = close == std::string::npos ? size_ : close + 1;
-      } else {
-        while (i < size_ && text[i] != '>' && !blank(i)) ++i;
-      }
-    }
-    return last;
-  }
-
-  const unsigned char* text_;
-  std::size_t size_;
-  int tab_size_;
-  std::size_t utf8_from_ = SIZE_MAX;
-  std::size_t offset_ = 0;
-  int row_ = 0;
-  int column_ = 0;
-};
-
-// A TinyXML place in text as a line and byte column; 0, 0 when none.
-void Place(const std::string& text, TinyXmlPlaces& places, int row, int column, int* line,
-           int* byte_column) {
-  std::size_t offset = 0;
-  if (places.Offset(row, column, &offset)) {
-    LineAndColumn(text, offset, line, byte_column);
-  } else {
-    *line = row > 0 ? row : 0;
-    *byte_column = 0;
-  }
-}
-
-// Where the parser stopped without an error, short of the end of the text.
-std::optional<Finding> StoppedShort(const std::string& file) {
-  std::string bytes;
-  if (!ReadFileBytes(file, &bytes)) return std::nullopt;
-  bool cut = false;
-  std::string text = PreparedText(bytes, &cut);
-  Finding finding;
-  finding.kind = "stopped_short";
-  TiXmlDocument again;
-  const char* stop = again.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-  if (stop != nullptr && *stop != '\0') {
-    LineAndColumn(text, static_cast<std::size_t>(stop - text.c_str()), &finding.line,
-                  &finding.column);
-    finding.message = "the parser stopped here without an error";
-  } else if (cut) {
-    LineAndColumn(text, text.size(), &finding.line, &finding.column);
-    finding.message = "a zero byte ends the text that the module reads";
-  } else {
-    return std::nullopt;
-  }
-  finding.message +=
-      ": the rest of the file is not read by an import, and an export refuses to save the file";
-  return finding;
-}
-
-// Why the module refuses the markup of file, which it refused before parsing.
-std::string PastMarkupLimits(const std::string& file) {
-  std::string bytes;
-  if (!ReadFileBytes(file, &bytes)) return "the file cannot be read";
-  bool cut = false;
-  const std::string text = PreparedText(bytes, &cut);
-  const mavrelon::MarkupExtent extent = mavrelon::ScanMarkup(
-      text.data(), text.size(), mavrelon::kMaxNestingDepth, mavrelon::kMaxAttributesPerElement,
-      mavrelon::DepthBudget(text.size()), mavrelon::AttributePairBudget(text.size()));
+// Why the module refuses the markup that it refused before parsing.
+std::string PastMarkupLimits(mavrelon::MarkupFactKind limit, std::size_t size) {
+  using mavrelon::MarkupFactKind;
   const char* const refused = ": the module refuses the file before parsing it";
-  if (extent.depth > mavrelon::kMaxNestingDepth)
-    return "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) + " levels" +
-           refused;
-  if (extent.attributes > mavrelon::kMaxAttributesPerElement)
-    return "an element carries more than " + std::to_string(mavrelon::kMaxAttributesPerElement) +
-           " attributes" + refused;
-  if (extent.depth_sum > mavrelon::DepthBudget(text.size()))
-    return "the depths of its nodes add up to more than " +
-           std::to_string(mavrelon::DepthBudget(text.size())) +
-           ", the most for a file of its size" + refused;
-  return "its elements' attributes make more than " +
-         std::to_string(mavrelon::AttributePairBudget(text.size())) +
-         " pairs for the parser to compare, the most for a file of its size" + refused;
+  switch (limit) {
+    case MarkupFactKind::kTooDeep:
+      return "elements nest deeper than " + std::to_string(mavrelon::kMaxNestingDepth) + " levels" +
+             refused;
+    case MarkupFactKind::kTooManyAttributes:
+      return "an element carries more than " + std::to_string(mavrelon::kMaxAttributesPerElement) +
+             " attributes" + refused;
+    case MarkupFactKind::kDepthsPastBudget:
+      return "the depths of its nodes add up to more than " +
+             std::to_string(mavrelon::DepthBudget(size)) + ", the most for a file of its size" +
+             refused;
+    default:
+      return "its elements' attributes make more than " +
+             std::to_string(mavrelon::AttributePairBudget(size)) +
+             " pairs for the parser to compare, the most for a file of its size" + refused;
+  }
 }
 
 // Says why, as the loader's outcome tells it, with what the system and the
 // parser add; nothing here opens anything but a regular file. The message
 // has no ending, for the caller to add what follows.
-Finding NotLoaded(const std::string& file, mavrelon::LoadOutcome outcome,
-                  const TiXmlDocument& document) {
+Finding NotLoaded(const std::string& file, const mavrelon::LoadResult& loaded,
+                  const TiXmlDocument& document, const std::string& text) {
   using mavrelon::LoadOutcome;
   Finding finding;
   finding.kind = "not_loaded";
-  switch (outcome) {
+  switch (loaded.outcome) {
     case LoadOutcome::kMissing: finding.message = "the file does not exist"; break;
     case LoadOutcome::kUnreadable: {
       std::error_code code;
@@ -284,27 +102,24 @@ Finding NotLoaded(const std::string& file, mavrelon::LoadOutcome outcome,
     case LoadOutcome::kBlank:
     case LoadOutcome::kNotWellFormed: {
       std::error_code code;
-      std::string bytes;
       if (fs::file_size(fs::u8path(file), code) > 3 && document.Error()) {
-        if (ReadFileBytes(file, &bytes)) {
-          bool cut = false;
-          const std::string text = PreparedText(bytes, &cut);
-          TinyXmlPlaces places(text, document);
-          Place(text, places, document.ErrorRow(), document.ErrorCol(), &finding.line,
-                &finding.column);
-        }
+        mavrelon::TinyXmlPlaces places(text.data(), text.size(), document);
+        places.LineAndColumnOf(document.ErrorRow(), document.ErrorCol(), &finding.line,
+                               &finding.column);
         finding.message = std::string("not well-formed XML: ") + document.ErrorDesc();
       } else {
         finding.message = "the file is empty: the module needs more than 3 bytes";
       }
       break;
     }
-    case LoadOutcome::kPastMarkupLimits: finding.message = PastMarkupLimits(file); break;
+    case LoadOutcome::kPastMarkupLimits:
+      finding.line = loaded.line;
+      finding.column = loaded.column;
+      finding.message = PastMarkupLimits(loaded.fact.kind, text.size());
+      break;
     case LoadOutcome::kStoppedBeforeAnyElement:
-      if (std::optional<Finding> stop = StoppedShort(file)) {
-        finding.line = stop->line;
-        finding.column = stop->column;
-      }
+      finding.line = loaded.line;
+      finding.column = loaded.column;
       finding.message =
           "the parser stopped here, before any element, without an error (a DOCTYPE's internal "
           "subset, or a declaration that TinyXML gave up on)";
@@ -362,17 +177,16 @@ const TiXmlNode* FirstNotReadBack(const TiXmlDocument& document) {
   return nullptr;
 }
 
-// Why an export refuses the file that loaded as outcome into document, by
-// the export's own overwrite rule; text is what the parser read (empty
-// when it read nothing). The place of a file loaded partly comes with its
-// finding (StoppedShort, or none known).
-std::optional<ExportRefusal> Refusal(const std::string& file, mavrelon::LoadOutcome outcome,
+// Why an export refuses the file that loaded into document as the loader's
+// result tells, by the export's own overwrite rule; text is what the parser
+// read (empty when it read nothing).
+std::optional<ExportRefusal> Refusal(const std::string& file, const mavrelon::LoadResult& loaded,
                                      const TiXmlDocument& document, const std::string& text) {
   using mavrelon::LoadOutcome;
-  if (mavrelon::OverwriteRule(outcome, document) != mavrelon::Overwrite::kRefused)
+  if (mavrelon::OverwriteRule(loaded.outcome, document) != mavrelon::Overwrite::kRefused)
     return std::nullopt;
   ExportRefusal refusal;
-  switch (outcome) {
+  switch (loaded.outcome) {
     case LoadOutcome::kLoadedWhole: {
       refusal.kind = "changed_by_saving";
       refusal.reason =
@@ -380,26 +194,29 @@ std::optional<ExportRefusal> Refusal(const std::string& file, mavrelon::LoadOutc
           "sequence runs over markup or a character written as a reference, a text that begins "
           "with a byte-order mark, a declaration's value holding '&' or '\"')";
       if (const TiXmlNode* node = FirstNotReadBack(document)) {
-        TinyXmlPlaces places(text, document);
-        Place(text, places, node->Row(), node->Column(), &refusal.line, &refusal.column);
+        mavrelon::TinyXmlPlaces places(text.data(), text.size(), document);
+        places.LineAndColumnOf(node->Row(), node->Column(), &refusal.line, &refusal.column);
       }
       break;
     }
     case LoadOutcome::kLoadedPartly:
-      if (std::optional<Finding> stop = StoppedShort(file)) {
+      refusal.line = loaded.line;
+      refusal.column = loaded.column;
+      if (loaded.fact.kind == mavrelon::MarkupFactKind::kNone) {
         refusal.kind = "stopped_short";
-        refusal.reason = stop->message.substr(0, stop->message.find(':'));
-        refusal.line = stop->line;
-        refusal.column = stop->column;
+        refusal.reason = loaded.cut_at_zero && loaded.fact.offset >= text.size()
+                             ? "a zero byte ends the text that the module reads"
+                             : "the parser stopped here without an error";
       } else {
         refusal.kind = "not_kept_whole";
-        refusal.reason =
-            "TinyXML does not keep it as it is written (a declaration, a character reference or "
-            "an '&' that it reads as something else)";
+        refusal.reason = std::string("TinyXML does not keep it as it is written (") +
+                         mavrelon::Describe(loaded.fact.kind) +
+                         (loaded.fact.element.empty() ? "" : " in <" + loaded.fact.element + ">") +
+                         ")";
       }
       break;
     default: {
-      const Finding why = NotLoaded(file, outcome, document);
+      const Finding why = NotLoaded(file, loaded, document, text);
       refusal.kind = "not_loaded";
       refusal.reason = why.message;
       refusal.line = why.line;
@@ -752,22 +569,16 @@ class Explainer {
 FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) {
   FileCheck check;
   TiXmlDocument document;
-  const mavrelon::LoadOutcome outcome =
-      mavrelon::LoadConfigFileOutcome(document, WidePath(file).c_str());
-  const bool whole = outcome == mavrelon::LoadOutcome::kLoadedWhole;
-  const bool loaded = whole || outcome == mavrelon::LoadOutcome::kLoadedPartly;
-  // The text that the parser read, for the places in it; a file that did
-  // not load is not opened again here but by NotLoaded, which knows which
-  // can be.
+  // The text that the parser read, for the places in it.
   std::string text;
-  if (loaded) {
-    std::string bytes;
-    bool cut = false;
-    if (ReadFileBytes(file, &bytes)) text = PreparedText(bytes, &cut);
-  }
-  check.export_refusal = Refusal(file, outcome, document, text);
+  const mavrelon::LoadResult result =
+      mavrelon::LoadConfigFileResult(document, WidePath(file).c_str(), &text);
+  const mavrelon::LoadOutcome outcome = result.outcome;
+  const bool loaded = outcome == mavrelon::LoadOutcome::kLoadedWhole ||
+                      outcome == mavrelon::LoadOutcome::kLoadedPartly;
+  check.export_refusal = Refusal(file, result, document, text);
   if (!loaded) {
-    Finding finding = NotLoaded(file, outcome, document);
+    Finding finding = NotLoaded(file, result, document, text);
     finding.message += "; the module cannot load it (an import gives 2 and changes nothing)";
     if (check.export_refusal) {
       finding.message += ", and the export would refuse to save over it";
@@ -787,9 +598,9 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) 
                    [](const Finding& a, const Finding& b) {
                      return a.line != b.line ? a.line < b.line : a.column < b.column;
                    });
-  TinyXmlPlaces places(text, document);
+  mavrelon::TinyXmlPlaces places(text.data(), text.size(), document);
   for (Finding& finding : check.findings)
-    Place(text, places, finding.line, finding.column, &finding.line, &finding.column);
+    places.LineAndColumnOf(finding.line, finding.column, &finding.line, &finding.column);
   if (check.export_refusal) {
     const ExportRefusal& refusal = *check.export_refusal;
     Finding refused;
@@ -811,15 +622,17 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) 
 
 std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file) {
   TiXmlDocument document;
-  const mavrelon::LoadOutcome outcome =
-      mavrelon::LoadConfigFileOutcome(document, WidePath(file).c_str());
   std::string text;
-  if (outcome == mavrelon::LoadOutcome::kLoadedWhole) {
-    std::string bytes;
-    bool cut = false;
-    if (ReadFileBytes(file, &bytes)) text = PreparedText(bytes, &cut);
-  }
-  return Refusal(file, outcome, document, text);
+  const mavrelon::LoadResult result =
+      mavrelon::LoadConfigFileResult(document, WidePath(file).c_str(), &text);
+  return Refusal(file, result, document, text);
+}
+
+std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file,
+                                                 const mavrelon::LoadResult& result,
+                                                 const TiXmlDocument& document,
+                                                 const std::string& text) {
+  return Refusal(file, result, document, text);
 }
 
 std::string FindingLine(const std::string& shown_name, const Finding& finding) {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "config_file/load.h"
 #include "store.h"
+
+class TiXmlDocument;
 
 namespace quorvane_config {
 
@@ -59,6 +62,12 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context);
 // Why the module's export refuses to save over file (UTF-8), by the same
 // rules; none when those let it save there.
 std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file);
+// The same for a file already loaded into document as result, from text,
+// what the parser read (LoadConfigFileResult).
+std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file,
+                                                 const mavrelon::LoadResult& result,
+                                                 const TiXmlDocument& document,
+                                                 const std::string& text);
 
 // "FILE:LINE:COLUMN: message", leaving out what is not known.
 std::string FindingLine(const std::string& shown_name, const Finding& finding);
