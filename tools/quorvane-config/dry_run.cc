@@ -1,5 +1,6 @@
 // import --dry-run: the same import against a scratch copy of the store, with
 // the log redirected beside it. The real store and log are only read.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "commands.h"
 #include "environment.h"
+#include "file_bytes.h"
 #include "findings.h"
 #include "input_file.h"
 #include "json_output.h"
@@ -41,9 +43,10 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   fs::path scratch_log = scratch->path() / "QV_CONFIGD.log";
   std::error_code code;
   if (fs::exists(fs::u8path(real_store), code)) {
-    fs::copy_file(fs::u8path(real_store), scratch_store, code);
-    if (code) {
-      Error("dry run: cannot copy the settings store " + real_store + ": " + code.message());
+    std::string bytes;
+    if (!ReadFileBytes(real_store, &bytes) || scratch->Write("store.json", bytes).empty()) {
+      Error("dry run: cannot copy the settings store " + real_store + ": " +
+            std::error_code(errno, std::generic_category()).message());
       return kNotLoadedOrSaved;
     }
   }

@@ -1,14 +1,11 @@
 #include "input_file.h"
 
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include "report.h"
 
 namespace quorvane_config {
-
-namespace fs = std::filesystem;
 
 namespace {
 std::string standard_input_path;  // where this run keeps standard input
@@ -31,19 +28,19 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& argument) {
     Error("cannot keep standard input: " + error);
     return nullptr;
   }
-  fs::path file = input->folder_->path() / "stdin.xml";
-  std::ofstream out(file, std::ios::binary);
+  std::string bytes;
   char buffer[65536];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-    out.write(buffer, static_cast<std::streamsize>(got));
-  }
-  out.close();
-  if (std::ferror(stdin) || !out) {
+  while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, got);
+  if (std::ferror(stdin)) {
     Error("cannot read standard input whole");
     return nullptr;
   }
-  input->path_ = file.u8string();
+  input->path_ = input->folder_->Write("stdin.xml", bytes);
+  if (input->path_.empty()) {
+    Error("cannot keep standard input in " + input->folder_->path().u8string());
+    return nullptr;
+  }
   input->shown_ = "<stdin>";
   standard_input_path = input->path_;
   return input;

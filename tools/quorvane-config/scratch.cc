@@ -1,9 +1,12 @@
 #include "scratch.h"
 
+#include <cstdio>
 #include <random>
 #include <system_error>
 
+#include "port/port.h"
 #include "report.h"
+#include "text.h"
 
 namespace quorvane_config {
 
@@ -38,6 +41,18 @@ std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+}
+
+std::string ScratchFolder::Write(const std::string& name, const std::string& bytes) const {
+  using mavrelon::port::Replacement;
+  const std::string path = (path_ / name).u8string();
+  const std::unique_ptr<Replacement> file =
+      Replacement::Create(WidePath(path).c_str(), Replacement::Mode::kBinary,
+                          Replacement::NewFile::kOwnerOnly, Replacement::Swap::kNoGap);
+  if (!file) return std::string();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) != bytes.size())
+    return std::string();
+  return file->Commit() ? path : std::string();
 }
 
 std::unique_ptr<ScratchCopy> CopyStoreUnderLock(const std::string& unchanged) {

@@ -24,6 +24,11 @@ class ScratchFolder {
 
   const std::filesystem::path& path() const { return path_; }
 
+  // Makes the file name in this folder holding bytes, through the platform
+  // layer's replacement (its owner's alone), and gives its path; empty when
+  // it cannot be written.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+
  private:
   explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
   std::filesystem::path path_;
