@@ -98,7 +98,7 @@ def check_documentation(root, path, problems):
             continue
         for key in ("type", "elements", "default", "choices"):
             if spec[name].get(key) != options[name].get(key):
-                problems.append("option %s: %s is %r in the spec, %r in DOCUMENTATION" % (
+                problems.append("option %s: %s is %r in argument_spec, %r in DOCUMENTATION" % (
                     name, key, spec[name].get(key), options[name].get(key)))
     return docs
 
