@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "host_file_generator.h"
 #include "hostile_file_generator.h"
 #include "operations.h"
+#include "process_measures.h"
 #include "report.h"
 
 namespace mavrelon::bench {

@@ -1,6 +1,5 @@
 #include "posix/traced_tool.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -11,8 +10,7 @@
 #include <set>
 
 #include "files.h"
-
-extern char** environ;
+#include "posix/program_child.h"
 
 namespace tools_test {
 namespace {
@@ -34,37 +32,14 @@ const std::set<long>& StopCalls() {
   return calls;
 }
 
-// In the child: only async-signal-safe calls until exec.
-[[noreturn]] void Exec(char** argv, char** envp, const char* out, const char* err) {
-  const int in_fd = ::open("/dev/null", O_RDONLY);
-  const int out_fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err_fd = ::open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
-      ::dup2(err_fd, 2) < 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-    ::_exit(127);
-  ::execve(argv[0], argv, envp);  // stops with SIGTRAP once it has run
-  ::_exit(127);
-}
-
 }  // namespace
 
 TracedRun RunTraced(const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment,
                     const std::filesystem::path& scratch, const AtStop& at_stop) {
-  std::vector<std::string> argv_text = {QUORVANE_CONFIG_PATH};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_text.size() + 1);
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (name.rfind("TARNEXA_", 0) == 0 || environment.count(name)) continue;
-    env_text.push_back(entry);
-  }
-  for (const auto& [name, value] : environment) env_text.emplace_back(name + '=').append(value);
+  std::vector<std::string> argv = {QUORVANE_CONFIG_PATH};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> env_text = testing_support::EnvironmentWith(environment, "TARNEXA_");
   // LeakSanitizer stops the process's threads by ptrace, which a traced
   // process cannot do.
   std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
@@ -75,16 +50,17 @@ TracedRun RunTraced(const std::vector<std::string>& arguments,
     }
   }
   if (sanitizer == "ASAN_OPTIONS=detect_leaks=0") env_text.push_back(sanitizer);
-  std::vector<char*> envp;
-  envp.reserve(env_text.size() + 1);
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const testing_support::ProgramLine line(std::move(argv), std::move(env_text));
   const std::string out = (scratch / "traced.out").string();
   const std::string err = (scratch / "traced.err").string();
 
+  // The child is started as RunTool's is; then it asks to be traced, so that
+  // its exec stops it with SIGTRAP, and the waiting below is the tracer's own
+  // loop of stops rather than a plain wait.
   TracedRun traced;
-  const pid_t pid = ::fork();
-  if (pid == 0) Exec(argv.data(), envp.data(), out.c_str(), err.c_str());
+  const pid_t pid = testing_support::StartChild(line, {"/dev/null", out.c_str(), err.c_str()}, [] {
+    return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0;
+  });
   if (pid < 0) return traced;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return traced;
@@ -119,8 +95,9 @@ TracedRun RunTraced(const std::vector<std::string>& arguments,
       break;
     }
   }
-  if (WIFEXITED(status)) traced.run.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) traced.run.signal = WTERMSIG(status);
+  const testing_support::ChildEnd end = testing_support::EndOf(status);
+  traced.run.status = end.status;
+  traced.run.signal = end.signal;
   traced.run.out = testing_support::ReadBytes(out);
   traced.run.err = testing_support::ReadBytes(err);
   return traced;

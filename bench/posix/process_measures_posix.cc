@@ -1,5 +1,3 @@
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -7,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "child_process.h"
+#include "posix/program_child.h"
+#include "process_measures.h"
 
 namespace mavrelon::bench {
 
@@ -32,35 +31,9 @@ long long OwnPeakKib() {
 }
 
 long long NumberFromChild(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return -1;
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    return -1;
-  }
-  if (pid == 0) {
-    ::dup2(pipe_ends[1], STDOUT_FILENO);
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pipe_ends[1]);
+  const testing_support::ProgramLine line(arguments, testing_support::EnvironmentWith({}));
   std::string output;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    output.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_ends[0]);
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
+  if (testing_support::RunForOutput(line, &output).status != 0) return -1;
   const std::size_t last = output.find_last_of("0123456789");
   if (last == std::string::npos) return -1;
   const std::size_t first = output.find_last_not_of("0123456789", last);
