@@ -64,6 +64,7 @@ bool CreateDirectories(const std::wstring& directory) {
 
 ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   // Sharing deletion lets a writer rename over the file while it is read.
+  // Reading only: nothing is written here.
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -95,7 +96,9 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
 bool AppendToFile(const std::wstring& path, const std::wstring& /*store_path*/,
                   const std::string& bytes) {
   // Append-only access: the system puts every write at the end of the file.
-  // A reparse point is opened as itself, and refused, never followed.
+  // A reparse point is opened as itself, and refused, never followed. An
+  // append is no replacement, so it opens here, under the companion rules
+  // that port::OpenCompanion keeps for the files it replaces.
   HANDLE file =
       ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -26,7 +26,9 @@ class RangeLock final : public ExclusiveLock {
 std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_path,
                                                       const std::wstring& /*store_path*/,
                                                       std::wstring* error) {
-  // Read access is enough for LockFileEx; a reparse point is refused.
+  // Read access is enough for LockFileEx; a reparse point is refused. The
+  // lock file is only ever created empty and locked, never written, so it
+  // needs no replacement.
   HANDLE file = ::CreateFileW(
       lock_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
