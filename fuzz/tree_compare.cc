@@ -285,4 +285,14 @@ std::string FirstDifference(const TiXmlNode& a, const TiXmlNode& b) {
   return Walker().Compare("", a, b);
 }
 
+std::string SectionAddedAndMarkupKept(const std::string& text, const TiXmlDocument& saved) {
+  const TiXmlElement* root = saved.FirstChildElement();
+  const TiXmlNode* section = root != nullptr ? root->LastChild() : nullptr;
+  if (section == nullptr || section->ValueStr() != "wan_optimization") section = saved.LastChild();
+  if (section == nullptr || section->ValueStr() != "wan_optimization")
+    return "no section where it belongs";
+  const std::string missing = MissingMarkup(text, saved, section);
+  return missing.empty() ? std::string() : "the saved file lacks <" + missing;
+}
+
 }  // namespace fuzz

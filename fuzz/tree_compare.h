@@ -5,6 +5,7 @@
 
 #include <string>
 
+class TiXmlDocument;
 class TiXmlNode;
 
 namespace fuzz {
@@ -31,6 +32,13 @@ std::string FirstDifference(const TiXmlNode& a, const TiXmlNode& b);
 // searched: a '<' ends them. Nodes below skip (the added section) do not
 // count.
 std::string MissingMarkup(const std::string& text, const TiXmlNode& saved, const TiXmlNode* skip);
+
+// What the mutation sweeps ask of a file that an export saved from text: its
+// wan_optimization section stands where the export puts it (the last child
+// of the root, or of the top level for a file without one), and the rest
+// accounts for all of text's markup (MissingMarkup). The empty string, or
+// what is wrong.
+std::string SectionAddedAndMarkupKept(const std::string& text, const TiXmlDocument& saved);
 
 }  // namespace fuzz
 

@@ -55,15 +55,7 @@ class MutationSweep : public ::testing::TestWithParam<HostFile> {
     // Read back by TinyXML alone.
     TiXmlDocument saved;
     if (!saved.LoadFile(file_.string().c_str())) return "the saved file does not load";
-    // The last child of the root, or of the top level for a file without one.
-    const TiXmlElement* root = saved.FirstChildElement();
-    const TiXmlNode* section = root != nullptr ? root->LastChild() : nullptr;
-    if (section == nullptr || section->ValueStr() != "wan_optimization")
-      section = saved.LastChild();
-    if (section == nullptr || section->ValueStr() != "wan_optimization")
-      return "no section where it belongs";
-    const std::string missing = fuzz::MissingMarkup(bytes, saved, section);
-    return missing.empty() ? std::string() : "the saved file lacks <" + missing;
+    return fuzz::SectionAddedAndMarkupKept(bytes, saved);
   }
 
   void Check(const std::string& bytes, const std::string& what) {

@@ -50,14 +50,7 @@ class ReplaceMutation : public ToolTest {
         if (top == saved.FirstChildElement() && child->ValueStr() == "wan_optimization") ++sections;
     }
     if (sections != 1) return std::to_string(sections) + " sections";
-    const TiXmlElement* root = saved.FirstChildElement();
-    const TiXmlNode* section = root != nullptr ? root->LastChild() : nullptr;
-    if (section == nullptr || section->ValueStr() != "wan_optimization")
-      section = saved.LastChild();
-    if (section == nullptr || section->ValueStr() != "wan_optimization")
-      return "no section where it belongs";
-    const std::string missing = fuzz::MissingMarkup(bytes, saved, section);
-    return missing.empty() ? std::string() : "the saved file lacks <" + missing;
+    return fuzz::SectionAddedAndMarkupKept(bytes, saved);
   }
 
   void Check(const std::string& bytes, const std::string& what) {
