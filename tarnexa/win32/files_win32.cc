@@ -97,8 +97,11 @@ bool AppendToFile(const std::wstring& path, const std::wstring& /*store_path*/,
                   const std::string& bytes) {
   // Append-only access: the system puts every write at the end of the file.
   // A reparse point is opened as itself, and refused, never followed. An
-  // append is no replacement, so it opens here, under the companion rules
-  // that port::OpenCompanion keeps for the files it replaces.
+  // append cannot go through the platform layer's replacement, which swaps
+  // whole files, and the layer has no append of its own yet: so it opens
+  // here, under the rules that port::OpenCompanion keeps for the companions
+  // it replaces (own final name, a regular file, the caller's or the store
+  // owner's).
   HANDLE file =
       ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

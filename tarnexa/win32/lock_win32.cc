@@ -27,8 +27,8 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
                                                       const std::wstring& /*store_path*/,
                                                       std::wstring* error) {
   // Read access is enough for LockFileEx; a reparse point is refused. The
-  // lock file is only ever created empty and locked, never written, so it
-  // needs no replacement.
+  // lock file is only ever created empty and locked, never written: there
+  // is nothing for the platform layer's replacement to put in place.
   HANDLE file = ::CreateFileW(
       lock_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
