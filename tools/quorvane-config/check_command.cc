@@ -9,6 +9,7 @@
 #include "report.h"
 #include "settings_text.h"
 #include "store.h"
+#include "text.h"
 
 namespace quorvane_config {
 
@@ -34,7 +35,7 @@ int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* 
   } else {
     std::fflush(stdout);
     for (const Finding& finding : check.findings) {
-      std::fprintf(out, "%s\n", FindingLine(shown, finding).c_str());
+      std::fprintf(out, "%s\n", EscapeControls(FindingLine(shown, finding)).c_str());
     }
     std::fflush(out);
   }

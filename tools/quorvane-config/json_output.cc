@@ -19,6 +19,37 @@ nlohmann::json& Report() {
 
 }  // namespace
 
+std::string JsonText(const nlohmann::json& value) {
+  // Text that is not UTF-8 (a path in another encoding) is replaced rather
+  // than ending the output half-written; the writer escapes the C0 controls.
+  const std::string dumped = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  // The rest that drives a terminal: DEL, the C1 controls, U+2028 and
+  // U+2029. Outside strings the text is ASCII, and the replacement left it
+  // well-formed UTF-8, so these bytes stand for those characters alone.
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(dumped.size());
+  for (std::string::size_type i = 0; i < dumped.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(dumped[i]);
+    const auto next = i + 1 < dumped.size() ? static_cast<unsigned char>(dumped[i + 1]) : 0;
+    const auto third = i + 2 < dumped.size() ? static_cast<unsigned char>(dumped[i + 2]) : 0;
+    if (byte == 0x7F) {
+      out += "\\u007f";
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += "\\u00";
+      out += kDigits[next >> 4];
+      out += kDigits[next & 0xF];
+      ++i;
+    } else if (byte == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
+      out += third == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
 bool JsonOutput() { return json_output; }
 
 void StartJsonOutput(const std::optional<std::string>& command) {
@@ -38,9 +69,7 @@ int FinishJsonOutput(int status) {
   json_printed = true;
   Report()["status"] = status;
   Report()["ok"] = status == 0;
-  // Text that is not UTF-8 (a path in another encoding) is replaced rather
-  // than ending the output half-written.
-  std::cout << Report().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  std::cout << JsonText(Report()) << '\n';
   std::cout.flush();
   return std::cout.good() ? status : kNotLoadedOrSaved;
 }

@@ -20,6 +20,11 @@ namespace quorvane_config {
 bool JsonOutput();
 void StartJsonOutput(const std::optional<std::string>& command);
 
+// value as the tool prints it: every control character (C0, DEL, C1) and
+// U+2028 and U+2029 as a \u escape, other text as it is, what is not UTF-8
+// replaced (U+FFFD).
+std::string JsonText(const nlohmann::json& value);
+
 // The object of this run; fields are filled in by the subcommand.
 nlohmann::json& JsonReport();
 

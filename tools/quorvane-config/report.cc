@@ -25,16 +25,19 @@ void FlushOutput() {
 }  // namespace
 
 // Data already printed goes out first, so that a terminal or a pipe holding
-// both streams shows them in the order they were written.
+// both streams shows them in the order they were written. A message carries
+// names and values from files, arguments and the store: it is escaped here,
+// once for all of them, and escaping again what a caller escaped changes
+// nothing. JSON takes the exact text, which its writer escapes.
 void Error(const std::string& message) {
   FlushOutput();
-  std::fprintf(stderr, "quorvane-config: %s\n", message.c_str());
+  std::fprintf(stderr, "quorvane-config: %s\n", EscapeControls(message).c_str());
   AddJsonError(message);
 }
 
 void Note(const std::string& message) {
   FlushOutput();
-  std::fprintf(stderr, "quorvane-config: %s\n", message.c_str());
+  std::fprintf(stderr, "quorvane-config: %s\n", EscapeControls(message).c_str());
 }
 
 std::unique_ptr<ConfigModule> LoadModule(const ModuleChoice& choice) {

@@ -12,7 +12,8 @@
 
 namespace quorvane_config {
 
-// "quorvane-config: message" on standard error.
+// "quorvane-config: message" on standard error, the message's controls
+// escaped (EscapeControls).
 void Error(const std::string& message);
 // The same, for a line that is not an error: one that says what was done.
 void Note(const std::string& message);
