@@ -145,12 +145,17 @@ TEST_P(EscapingTest, NoRawControlReachesTheTerminal) {
       {"export refusing a name", {"export", Beside("folder", "").string() + "/"}},
       {"set with the store at a name",
        {"--store", Beside("store", ".json").string(), "set", "max_disk_cache_size_mb=5"}},
+      // After the set, which kept a backup: undo names the store escaped
+      // before its message is, and escaping twice shows the same.
+      {"undo with the store at a name", {"--store", Beside("store", ".json").string(), "undo"}},
+      {"an unreadable store at a name", {"--store", Beside("junk", ".json").string(), "show"}},
       {"module at a name", {"--module", Beside("module", ".so").string(), "import", named}},
       {"an unknown command", {"x" + text.raw}},
       {"help of an unknown command", {"help", "x" + text.raw}},
       {"an unknown option", {"--x" + text.raw}},
   };
   fs::create_directory(Beside("folder", ""));
+  testing_support::WriteBytes(Beside("junk", ".json"), "{ not json");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ToolRun run = Run(c.arguments);
