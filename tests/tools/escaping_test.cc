@@ -87,17 +87,16 @@ void PrintTo(const Hostile& row, std::ostream* out) { *out << row.name; }
 const Hostile kHostile[] = {
     {"title_and_colour", "\x1b]0;PWN\x07\x1b[31m", "\\x1b]0;PWN\\x07\\x1b[31m",
      "\\u001b]0;PWN\\u0007\\u001b[31m", "\x1b]0;PWN\x07\x1b[31m"},
-    {"c1_csi", "\xc2\x9b" "2J", "\\u009b2J", "\\u009b2J", "\xc2\x9b" "2J"},
-    {"c1_osc", "\xc2\x9d" "0;T\x07", "\\u009d0;T\\x07", "\\u009d0;T\\u0007",
-     "\xc2\x9d" "0;T\x07"},
-    {"separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", "a\\u2028b\\u2029c", "a\\u2028b\\u2029c",
-     "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c"},
+    {"c1_csi", "\xc2\x9b?25l", "\\u009b?25l", "\\u009b?25l", "\xc2\x9b?25l"},
+    {"c1_osc", std::string("\xc2\x9d") + "0;T\x07", "\\u009d0;T\\x07", "\\u009d0;T\\u0007",
+     std::string("\xc2\x9d") + "0;T\x07"},
+    {"separators", "x\xe2\x80\xa8y\xe2\x80\xa9z", "x\\u2028y\\u2029z", "x\\u2028y\\u2029z",
+     "x\xe2\x80\xa8y\xe2\x80\xa9z"},
     // Not UTF-8: an 8-bit terminal takes 0x9B as CSI and 0x9D as OSC. JSON
     // replaces what is not UTF-8, as it always has.
-    {"eight_bit_controls", "\x9b" "2J\x9d", "\\x9b2J\\x9d", "\xef\xbf\xbd" "2J\xef\xbf\xbd",
-     "\xef\xbf\xbd" "2J\xef\xbf\xbd"},
-    {"start_of_heading_and_delete", "a\x01" "b\x7f", "a\\x01b\\x7f", "a\\u0001b\\u007f",
-     "a\x01" "b\x7f"},
+    {"eight_bit_controls", "\x9b?25l\x9d", "\\x9b?25l\\x9d", "\xef\xbf\xbd?25l\xef\xbf\xbd",
+     "\xef\xbf\xbd?25l\xef\xbf\xbd"},
+    {"start_of_heading_and_delete", "x\x01y\x7f", "x\\x01y\\x7f", "x\\u0001y\\u007f", "x\x01y\x7f"},
 };
 
 std::string Section(const std::string& inside) {
@@ -193,9 +192,10 @@ TEST_P(EscapingTest, JsonCarriesControlsAsEscapes) {
   EXPECT_THAT(unknown.out, HasSubstr(text.json));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, EscapingTest, ::testing::ValuesIn(kHostile),
-    [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, EscapingTest, ::testing::ValuesIn(kHostile),
+                         [](const ::testing::TestParamInfo<Hostile>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // TinyXML takes every byte from 0x7F up as a letter of a name, so C1
 // controls, separators and 8-bit controls reach check's messages in the
@@ -204,10 +204,10 @@ TEST_F(ToolTest, ElementNamesWithControlsAreEscaped) {
   const struct {
     const char* raw;
     const char* shown;
-  } names[] = {{"x\xc2\x9b" "2Jy", "x\\u009b2Jy"},
+  } names[] = {{"x\xc2\x9bHy", "x\\u009bHy"},
                {"x\xc2\x9dy", "x\\u009dy"},
                {"x\xe2\x80\xa8y", "x\\u2028y"},
-               {"x\x9b" "2Jy", "x\\x9b2Jy"},
+               {"x\x9bHy", "x\\x9bHy"},
                {"x\x7fy", "x\\x7fy"}};
   for (const auto& name : names) {
     SCOPED_TRACE(name.shown);
