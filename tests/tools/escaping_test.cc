@@ -190,6 +190,12 @@ TEST_P(EscapingTest, JsonCarriesControlsAsEscapes) {
   const ToolRun unknown = Run({"--json", "x" + text.raw});
   ExpectNoRawControl(unknown);
   EXPECT_THAT(unknown.out, HasSubstr(text.json));
+  // From the store: set takes text that is not UTF-8 as replaced.
+  Set({"database_path=" + text.raw});
+  const ToolRun shown = Run({"show", "--json"});
+  ExpectNoRawControl(shown);
+  EXPECT_THAT(shown.out, HasSubstr(text.json));
+  EXPECT_EQ(Json(shown)["database_path"], text.exact) << shown.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EscapingTest, ::testing::ValuesIn(kHostile),
