@@ -3,6 +3,7 @@
 // recolour or clear it, nor forge a line. --json carries the C0 and C1
 // controls, U+2028 and U+2029 as \u escapes, and the exact text when parsed.
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -160,6 +161,24 @@ TEST_P(EscapingTest, NoRawControlReachesTheTerminal) {
     const ToolRun run = Run(c.arguments);
     ExpectNoRawControl(run);
     EXPECT_THAT(run.out + run.err, HasSubstr(text.shown)) << run.out << run.err;
+  }
+  // Names from the environment: the store, and a log that is a folder.
+  struct Variable {
+    const char* name;
+    std::string value;
+    std::vector<std::string> arguments;
+  };
+  const Variable variables[] = {
+      {"TARNEXA_STORE", Beside("env", ".json").string(), {"set", "enabled=1"}},
+      {"TARNEXA_LOG", Beside("folder", "").string(), {"import", valued}},
+  };
+  for (const Variable& v : variables) {
+    SCOPED_TRACE(v.name);
+    std::map<std::string, std::string> environment = Environment();
+    environment[v.name] = v.value;
+    const ToolRun run = RunTool(v.arguments, environment, dir_ / "output");
+    ExpectNoRawControl(run);
+    EXPECT_THAT(run.err, HasSubstr(text.shown)) << run.err;
   }
 }
 
