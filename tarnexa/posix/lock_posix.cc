@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "port/port.h"
 #include "tarnexa/platform.h"
 #include "tarnexa/posix/companions_posix.h"
 #include "tarnexa/wide_text.h"
@@ -48,11 +49,24 @@ int OpenLockFile(const std::string& path, const std::wstring& store_path) {
   return -1;
 }
 
+// Whoever may open the lock file may hold its lock, and every writer of the
+// store waits for them: a lock file that others may read (made so by hand or
+// by a careless umask elsewhere) is made its owner's alone when the caller may
+// do that. A holder that opened it before keeps their descriptor; the bounded
+// wait is what keeps them from stalling the writers for ever.
+void KeepToItsOwner(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0 &&
+      ::fchmod(fd, info.st_mode & 07700) != 0) {
+    // Not the caller's to change: the bound still holds.
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_path,
                                                       const std::wstring& store_path,
-                                                      std::wstring* error) {
+                                                      std::wstring* error, unsigned wait_ms) {
   std::string narrow;
   if (!NarrowPath(lock_path, &narrow)) {
     *error = L"the path has no exact form";
@@ -69,12 +83,14 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
     ::close(fd);
     return nullptr;
   }
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      *error = LastFileErrorText();
-      ::close(fd);
-      return nullptr;
-    }
+  KeepToItsOwner(fd);
+  const mavrelon::port::LockDeadline deadline(wait_ms);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK && deadline.Pause()) continue;
+    *error = errno == EWOULDBLOCK ? HeldElsewhereText(wait_ms) : LastFileErrorText();
+    ::close(fd);
+    return nullptr;
   }
   return std::make_unique<FlockLock>(fd);
 }
