@@ -39,7 +39,7 @@ TEST_F(LockHeldTest, EveryWriterGivesUpAfterTheBoundAndChangesNothing) {
   const std::string text = "<quorvane_configuration>\n  <keep/>\n</quorvane_configuration>\n";
   const fs::path file = ConfigFile("conf.xml", text);
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-  const fs::path import = Example("quorvane_configuration.xml");
+  const fs::path import = Example("wan_optimization_bad_values.xml");
   // A lock file that others could open, as a careless set-up leaves it.
   const fs::path store_lock = store().string() + ".lock";
   ASSERT_EQ(::chmod(store_lock.c_str(), 0644), 0);
@@ -79,8 +79,8 @@ TEST_F(LockHeldTest, EveryWriterGivesUpAfterTheBoundAndChangesNothing) {
     EXPECT_THAT(runs[i].out + runs[i].err, HasSubstr(writers[i].says));
   }
   const nlohmann::json json = Json(runs[2]);
-  EXPECT_EQ(json["refusal"], "locked");
-  EXPECT_EQ(json["last_error"], EWOULDBLOCK);
+  EXPECT_EQ(json.value("refusal", ""), "locked");
+  EXPECT_EQ(json.value("last_error", 0), EWOULDBLOCK);
   EXPECT_GE(seconds, mavrelon::port::kLockWaitMs / 1000);
   EXPECT_LT(seconds, mavrelon::port::kLockWaitMs / 1000 + 30);
   EXPECT_EQ(ReadBytes(file), text);
