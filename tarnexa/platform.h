@@ -98,11 +98,11 @@ std::wstring OpenCompanionErrorText();
 class ExclusiveLock {
  public:
   // Creates the lock file when it is missing, its owner's alone and given the
-  // store's owner (POSIX); one that others may read is made its owner's alone
-  // where the caller may. A lock file that the caller may only read serves as
-  // well. Null when it cannot be opened, is refused, or is still held by
-  // another after wait_ms; *error then says why (HeldElsewhereText for the
-  // last).
+  // store's owner (POSIX); one that others may open loses their bits, where
+  // the caller may, but for those who may write the store. A lock file that
+  // the caller may only read serves as well. Null when it cannot be opened,
+  // is refused, or is still held by another after wait_ms; *error then says
+  // why (HeldElsewhereText for the last).
   static std::unique_ptr<ExclusiveLock> Acquire(const std::wstring& lock_path,
                                                 const std::wstring& store_path, std::wstring* error,
                                                 unsigned wait_ms = mavrelon::port::kLockWaitMs);

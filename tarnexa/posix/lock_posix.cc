@@ -50,14 +50,24 @@ int OpenLockFile(const std::string& path, const std::wstring& store_path) {
 }
 
 // Whoever may open the lock file may hold its lock, and every writer of the
-// store waits for them: a lock file that others may read (made so by hand or
-// by a careless umask elsewhere) is made its owner's alone when the caller may
-// do that. A holder that opened it before keeps their descriptor; the bounded
-// wait is what keeps them from stalling the writers for ever.
-void KeepToItsOwner(int fd) {
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0 &&
-      ::fchmod(fd, info.st_mode & 07700) != 0) {
+// store waits for them: only those who may write the store may open it. A
+// lock file that others may open too (made so by hand, or by a careless
+// umask elsewhere) loses their bits when the caller may change them; a class
+// (group, others) that may write the store keeps its own. Someone who opened
+// it before keeps their descriptor: the bounded wait is what keeps them from
+// stalling the writers for ever.
+void KeepToTheStoresWriters(int fd, const std::wstring& store_path) {
+  struct stat lock;
+  if (::fstat(fd, &lock) != 0) return;
+  mode_t keep = S_IRWXU;
+  std::string narrow;
+  struct stat store;
+  if (NarrowPath(store_path, &narrow) && ::stat(narrow.c_str(), &store) == 0) {
+    if ((store.st_mode & S_IWOTH) != 0) keep |= S_IRWXO;
+    if ((store.st_mode & S_IWGRP) != 0 && lock.st_gid == store.st_gid) keep |= S_IRWXG;
+  }
+  if ((lock.st_mode & 0777 & ~keep) == 0) return;
+  if (::fchmod(fd, lock.st_mode & 07777 & (keep | 07000)) != 0) {
     // Not the caller's to change: the bound still holds.
   }
 }
@@ -83,7 +93,7 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
     ::close(fd);
     return nullptr;
   }
-  KeepToItsOwner(fd);
+  KeepToTheStoresWriters(fd, store_path);
   const mavrelon::port::LockDeadline deadline(wait_ms);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;

@@ -121,25 +121,35 @@ TEST_F(StoreLockTest, AHolderElsewhereIsWaitedForWithinTheBoundOnly) {
   }
 }
 
-// Anyone who may open the lock file may hold its lock: a new one, whatever
-// the umask, and one left open to others, are the owner's alone once a writer
-// has taken it, and another user can no longer open it.
-TEST_F(StoreLockTest, TheLockFileIsItsOwnersAlone) {
+// Anyone who may open the lock file may hold its lock, so only those who may
+// write the store may open it: a new one is its owner's whatever the umask,
+// one left open to others loses their bits once a writer has taken it, and a
+// class that may write the store (here the group) keeps its own.
+TEST_F(StoreLockTest, TheLockFileOpensOnlyToTheStoresWriters) {
   WriteStore("{}\n");
   ::chmod(dir_.path().c_str(), 0755);
   ::chmod(StoreFolder().c_str(), 0755);
   const fs::path lock = StorePath().string() + ".lock";
   struct Case {
     const char* name;
-    bool exists;
+    mode_t store;
+    int lock;  // -1: no lock file yet
+    mode_t after;
   };
-  for (const Case c : {Case{"made by the writer", false}, Case{"left readable by all", true}}) {
+  const Case cases[] = {
+      {"made by the writer", 0644, -1, 0600},
+      {"left readable by all", 0644, 0644, 0600},
+      {"left open to all, the store's group writes it", 0660, 0666, 0660},
+      {"the store's group writes it", 0664, 0660, 0660},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(lock);
-    if (c.exists) {
+    ASSERT_EQ(::chmod(StorePath().c_str(), c.store), 0);
+    if (c.lock >= 0) {
       testing_support::WriteBytes(lock, "");
-      ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
-      if (::geteuid() == 0) {
+      ASSERT_EQ(::chmod(lock.c_str(), static_cast<mode_t>(c.lock)), 0);
+      if (::geteuid() == 0 && (c.lock & 04) != 0) {
         ASSERT_TRUE(OtherUserCanLock(lock));  // the fixture shows the fault
       }
     }
@@ -151,7 +161,7 @@ TEST_F(StoreLockTest, TheLockFileIsItsOwnersAlone) {
     taken.reset();
     struct stat info;
     ASSERT_EQ(::stat(lock.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_mode & 07777, c.after);
     if (::geteuid() == 0) {
       EXPECT_FALSE(OtherUserCanLock(lock));
     }
