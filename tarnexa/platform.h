@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "port/port.h"
+
 namespace tarnexa::platform {
 
 // The variable's value as the environment holds it right now. False when it
@@ -92,17 +94,23 @@ std::wstring OpenCompanionErrorText();
 
 // An exclusive advisory lock on a lock file, held while the object lives.
 // It excludes other processes and other holders in this process alike;
-// Acquire blocks until the lock is free.
+// Acquire waits while another holds it, for wait_ms at most.
 class ExclusiveLock {
  public:
-  // Creates the lock file when it is missing, given the store's owner (POSIX);
-  // a lock file that the caller may only read serves as well. Null when it
-  // cannot be opened or is refused; *error then says why.
+  // Creates the lock file when it is missing, its owner's alone and given the
+  // store's owner (POSIX); one that others may open loses their bits, where
+  // the caller may, but for those who may write the store. A lock file that
+  // the caller may only read serves as well. Null when it cannot be opened,
+  // is refused, or is still held by another after wait_ms; *error then says
+  // why (HeldElsewhereText for the last).
   static std::unique_ptr<ExclusiveLock> Acquire(const std::wstring& lock_path,
-                                                const std::wstring& store_path,
-                                                std::wstring* error);
+                                                const std::wstring& store_path, std::wstring* error,
+                                                unsigned wait_ms = mavrelon::port::kLockWaitMs);
   virtual ~ExclusiveLock() = default;
 };
+
+// Why a lock was not had: another process held it for all of wait_ms.
+std::wstring HeldElsewhereText(unsigned wait_ms);
 
 }  // namespace tarnexa::platform
 

@@ -1,6 +1,7 @@
 // The host library's file operations that are the same on both platforms:
 // the platform layer's.
 #include <cstdio>
+#include <string>
 
 #include "port/port.h"
 #include "tarnexa/platform.h"
@@ -55,6 +56,12 @@ bool IsNewFileThroughLink(const std::wstring& path, std::wstring* why) {
   if (name.state() != PathState::kUnreachable) return false;
   *why = OpenCompanionErrorText();
   return true;
+}
+
+std::wstring HeldElsewhereText(unsigned wait_ms) {
+  const std::wstring waited = wait_ms % 1000 == 0 ? std::to_wstring(wait_ms / 1000) + L" seconds"
+                                                  : std::to_wstring(wait_ms) + L" milliseconds";
+  return L"another process holds the lock; it was waited for " + waited;
 }
 
 }  // namespace tarnexa::platform

@@ -6,6 +6,7 @@
 #ifndef MAVRELON_PORT_PORT_H_
 #define MAVRELON_PORT_PORT_H_
 
+#include <chrono>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,30 @@ std::uint32_t LastErrorValue();
 // "\\?\" prefix while the result is shorter than MAX_PATH.
 bool ResolvedPath(const wchar_t* path, std::wstring* out);
 
+// The bound on every wait for a lock in this build (the writers' lock of a
+// file, the host library's store lock): a lock that anyone who may read the
+// file can take is never waited for longer. Long enough for another writer's
+// export of a large file.
+constexpr unsigned kLockWaitMs = 30000;
+
+// The last-error value that a lock not had within its bound leaves
+// (EWOULDBLOCK; ERROR_LOCK_VIOLATION on Windows): another holder kept it.
+std::uint32_t LockHeldErrorValue();
+
+// The end of a bounded wait for a lock, for attempts that never block.
+class LockDeadline {
+ public:
+  explicit LockDeadline(unsigned wait_ms);
+  // Sleeps a little before the next attempt; false, without sleeping, once
+  // the deadline has passed.
+  bool Pause() const;
+  // What is left of the wait, for a wait that the system bounds itself.
+  unsigned RemainingMs() const;
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
 // What a path named when it was opened (OpenedFile::state). kUnreachable:
 // the path cannot be handed to the file functions exactly, or asking failed
 // for another reason than the name not existing.
@@ -90,8 +115,10 @@ class OpenedFile {
   // exclusive advisory lock on the regular file found, waiting while another writer of it (in any
   // process or thread) holds it, and when the name denotes another file once the lock is held,
   // starts again from that one. The lock is held until this object is destroyed or moved from;
-  // readers are never blocked.
-  static OpenedFile ForWriting(const wchar_t* path);
+  // readers are never blocked. The wait ends after wait_ms in all: a lock still held then, or one
+  // that cannot be taken, gives an object that names nothing (kUnreachable, nothing read), with
+  // LockHeldErrorValue() as the last-error value for the first.
+  static OpenedFile ForWriting(const wchar_t* path, unsigned wait_ms = kLockWaitMs);
   // True when this object holds that lock.
   bool locked() const;
   // On Windows the lock is a mutex named after the file's identity, not a handle of the file, which

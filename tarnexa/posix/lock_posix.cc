@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "port/port.h"
 #include "tarnexa/platform.h"
 #include "tarnexa/posix/companions_posix.h"
 #include "tarnexa/wide_text.h"
@@ -48,11 +49,34 @@ int OpenLockFile(const std::string& path, const std::wstring& store_path) {
   return -1;
 }
 
+// Whoever may open the lock file may hold its lock, and every writer of the
+// store waits for them: only those who may write the store may open it. A
+// lock file that others may open too (made so by hand, or by a careless
+// umask elsewhere) loses their bits when the caller may change them; a class
+// (group, others) that may write the store keeps its own. Someone who opened
+// it before keeps their descriptor: the bounded wait is what keeps them from
+// stalling the writers for ever.
+void KeepToTheStoresWriters(int fd, const std::wstring& store_path) {
+  struct stat lock;
+  if (::fstat(fd, &lock) != 0) return;
+  mode_t keep = S_IRWXU;
+  std::string narrow;
+  struct stat store;
+  if (NarrowPath(store_path, &narrow) && ::stat(narrow.c_str(), &store) == 0) {
+    if ((store.st_mode & S_IWOTH) != 0) keep |= S_IRWXO;
+    if ((store.st_mode & S_IWGRP) != 0 && lock.st_gid == store.st_gid) keep |= S_IRWXG;
+  }
+  if ((lock.st_mode & 0777 & ~keep) == 0) return;
+  if (::fchmod(fd, lock.st_mode & 07777 & (keep | 07000)) != 0) {
+    // Not the caller's to change: the bound still holds.
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_path,
                                                       const std::wstring& store_path,
-                                                      std::wstring* error) {
+                                                      std::wstring* error, unsigned wait_ms) {
   std::string narrow;
   if (!NarrowPath(lock_path, &narrow)) {
     *error = L"the path has no exact form";
@@ -69,12 +93,14 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
     ::close(fd);
     return nullptr;
   }
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      *error = LastFileErrorText();
-      ::close(fd);
-      return nullptr;
-    }
+  KeepToTheStoresWriters(fd, store_path);
+  const mavrelon::port::LockDeadline deadline(wait_ms);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK && deadline.Pause()) continue;
+    *error = errno == EWOULDBLOCK ? HeldElsewhereText(wait_ms) : LastFileErrorText();
+    ::close(fd);
+    return nullptr;
   }
   return std::make_unique<FlockLock>(fd);
 }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "port/port.h"
 #include "tarnexa/platform.h"
 #include "tarnexa/win32/companions_win32.h"
 
@@ -25,7 +26,7 @@ class RangeLock final : public ExclusiveLock {
 
 std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_path,
                                                       const std::wstring& /*store_path*/,
-                                                      std::wstring* error) {
+                                                      std::wstring* error, unsigned wait_ms) {
   // Read access is enough for LockFileEx; a reparse point is refused. The
   // lock file is only ever created empty and locked, never written: there
   // is nothing for the platform layer's replacement to put in place.
@@ -41,13 +42,20 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
     ::CloseHandle(file);
     return nullptr;
   }
-  OVERLAPPED whole = {};
-  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    *error = LastFileErrorText();
+  // Anyone who may read the lock file may lock it: never waited for without
+  // a bound.
+  const mavrelon::port::LockDeadline deadline(wait_ms);
+  for (;;) {
+    OVERLAPPED whole = {};
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole))
+      return std::make_unique<RangeLock>(file);
+    const bool held = ::GetLastError() == ERROR_LOCK_VIOLATION;
+    if (held && deadline.Pause()) continue;
+    *error = held ? HeldElsewhereText(wait_ms) : LastFileErrorText();
     ::CloseHandle(file);
     return nullptr;
   }
-  return std::make_unique<RangeLock>(file);
 }
 
 }  // namespace tarnexa::platform

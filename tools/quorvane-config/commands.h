@@ -42,6 +42,8 @@ int RunExportReplacing(const ModuleChoice& module, const std::string& file, bool
 // overwrite rule does not explain is the save's own failure.
 struct ExportRefusal;
 void ReportRefusal(const std::string& file, const std::optional<ExportRefusal>& refusal);
+// The same for a save that another process kept from the file's writers' lock.
+void ReportLockHeld(const std::string& file);
 
 // The keys of set and get, and a message for one that is none of them.
 const std::vector<std::string>& SettingKeys();

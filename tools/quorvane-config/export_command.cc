@@ -8,6 +8,7 @@
 #include "file_bytes.h"
 #include "findings.h"
 #include "json_output.h"
+#include "port/port.h"
 #include "report.h"
 #include "store.h"
 #include "text.h"
@@ -82,6 +83,13 @@ void ReportRefusal(const std::string& file, const std::optional<ExportRefusal>& 
         ", so the export refuses to save over it; it is unchanged (check " + file + " says more)");
 }
 
+void ReportLockHeld(const std::string& file) {
+  if (JsonOutput()) JsonReport()["refusal"] = "locked";
+  Error("could not save " + file +
+        ": another process holds the file's lock and did not give it up within " +
+        std::to_string(mavrelon::port::kLockWaitMs / 1000) + " seconds; it is unchanged");
+}
+
 int RunExport(const ModuleChoice& choice, const std::string& file) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
@@ -97,6 +105,10 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
     JsonReport()["module_result"] = call.result;
     JsonReport()["last_error"] = call.last_error;
     JsonReport()["changed"] = call.result == 0;
+  }
+  if (call.result == -1 && call.last_error == mavrelon::port::LockHeldErrorValue()) {
+    ReportLockHeld(file);
+    return kNotLoadedOrSaved;
   }
   if (call.result == -1) {
     ReportRefusal(file, WhyTheExportRefuses(file));

@@ -119,6 +119,11 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   if (!source.empty())
     loaded =
         to_output ? port::OpenedFile(wide.c_str()) : port::OpenedFile::ForWriting(wide.c_str());
+  if (!to_output && !source.empty() && loaded.state() == port::PathState::kUnreachable &&
+      port::LastErrorValue() == port::LockHeldErrorValue()) {
+    ReportLockHeld(shown);
+    return kNotLoadedOrSaved;
+  }
   if (to_output && !source.empty() && loaded.state() != port::PathState::kFile) {
     Error("cannot read " + source);
     return kNotLoadedOrSaved;

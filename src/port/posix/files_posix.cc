@@ -184,6 +184,17 @@ std::unique_ptr<OpenedFile::Impl> ResolveKeepingErrno(const wchar_t* path) {
   return impl;
 }
 
+// The writers' lock on fd, tried without blocking until the deadline. False
+// with errno EWOULDBLOCK when another holder kept it all that time, or with
+// flock's own errno when it cannot be taken at all.
+bool TakeLock(int fd, const LockDeadline& deadline) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || !deadline.Pause()) return false;
+  }
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -205,7 +216,10 @@ OpenedFile::OpenedFile(const wchar_t* path) : impl_(ResolveKeepingErrno(path)) {
 // The new one is opened afresh, so that what is read of it is read under the
 // lock. flock's locks belong to the open file description, so two threads
 // of one process, each with its own descriptor, exclude each other too.
-OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
+// Anyone who may read the file can take a lock on it, so the lock is never
+// waited for without a bound: the attempts never block, and they stop at one
+// deadline for all restarts.
+OpenedFile OpenedFile::ForWriting(const wchar_t* path, unsigned wait_ms) {
   // Given back on every way out, an exception of memory included: a lock
   // left behind would hold up every later writer of the file.
   struct Lock {
@@ -215,6 +229,7 @@ OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
     }
   };
   const int saved = errno;
+  const LockDeadline deadline(wait_ms);
   OpenedFile file(path);
   for (int attempt = 0; attempt < kMaxWriterAttempts; ++attempt) {
     if (file.state() != PathState::kFile) return file;
@@ -223,10 +238,13 @@ OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
     lock.fd = OpenPinned(*file.impl_, &swapped);
     if (lock.fd < 0) {
       if (!swapped) return file;  // not readable: the load says so
-    } else {
-      while (::flock(lock.fd, LOCK_EX) != 0) {
-        if (errno != EINTR) return file;
-      }
+    } else if (!TakeLock(lock.fd, deadline)) {
+      // Never go on unlocked: the refusal reads nothing and writes nothing.
+      const int why = errno;
+      ::close(lock.fd);
+      lock.fd = -1;
+      errno = why;
+      return OpenedFile();
     }
     OpenedFile again(path);
     if (lock.fd >= 0 && again.state() == PathState::kFile &&
@@ -241,6 +259,8 @@ OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
   errno = EBUSY;
   return OpenedFile();
 }
+
+std::uint32_t LockHeldErrorValue() { return EWOULDBLOCK; }
 
 bool OpenedFile::locked() const { return impl_ && impl_->lock >= 0; }
 OpenedFile::OpenedFile(OpenedFile&& other) noexcept = default;

@@ -176,8 +176,11 @@ namespace {
 // to, for as long as an export runs. A mutex goes with the last handle of
 // it and is given up when its owner ends without letting go. Everyone may
 // wait for it and let it go, so that writers running as different users of
-// one file follow each other too. Null when it cannot be had.
-HANDLE TakeWritersLock(const FileId& id) {
+// one file follow each other too. Null when it cannot be had by the deadline
+// (the last-error value is then LockHeldErrorValue()) or at all: an object of
+// another type under its name, or one that we may not open, is someone else's
+// doing, and the writer refuses rather than going on unlocked.
+HANDLE TakeWritersLock(const FileId& id, const LockDeadline& deadline) {
   std::wstring name = L"Global\\mavrelon-writer-";
   for (const DWORD part : {id.volume, id.high, id.low})
     for (int shift = 28; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(part >> shift) & 15];
@@ -189,11 +192,18 @@ HANDLE TakeWritersLock(const FileId& id) {
   // Asking for no more than the access list gives everyone: an existing
   // mutex of another user's opens too.
   HANDLE mutex = ::CreateMutexExW(&attributes, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  const DWORD created = ::GetLastError();
   ::LocalFree(descriptor);
-  if (mutex == nullptr) return nullptr;
-  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  if (mutex == nullptr) {
+    ::SetLastError(created == ERROR_INVALID_HANDLE ? LockHeldErrorValue() : created);
+    return nullptr;
+  }
+  // Abandoned: its owner ended without letting go, and it is ours now.
+  const DWORD waited = ::WaitForSingleObject(mutex, deadline.RemainingMs());
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
+  const DWORD why = waited == WAIT_TIMEOUT ? LockHeldErrorValue() : ::GetLastError();
   ::CloseHandle(mutex);
+  ::SetLastError(why);
   return nullptr;
 }
 
@@ -205,8 +215,9 @@ constexpr int kLockRestarts = 1000;
 // Nothing of the file is held open while the lock is waited for; once it is
 // had, the file is opened as the constructor opens it and must be the one
 // that the lock is named after, else the lock is let go and the writer starts
-// again from what the name reaches now.
-OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
+// again from what the name reaches now. One deadline bounds all the waits.
+OpenedFile OpenedFile::ForWriting(const wchar_t* path, unsigned wait_ms) {
+  const LockDeadline deadline(wait_ms);
   for (int restart = 0; restart < kLockRestarts; ++restart) {
     FileId id;
     if (Probe(path, &id, nullptr, nullptr) != PathState::kFile) return OpenedFile(path);
@@ -218,8 +229,8 @@ OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
         ::ReleaseMutex(lock);
         ::CloseHandle(lock);
       }
-    } held{TakeWritersLock(id)};
-    if (held.lock == nullptr) return OpenedFile(path);  // unlocked, as a new file is
+    } held{TakeWritersLock(id, deadline)};
+    if (held.lock == nullptr) return OpenedFile();  // refused: nothing read, nothing written
     OpenedFile opened(path);
     if (opened.state() != PathState::kFile) return opened;  // gone: nothing to guard
     if (!(opened.impl_->id == id)) continue;
@@ -229,6 +240,8 @@ OpenedFile OpenedFile::ForWriting(const wchar_t* path) {
   }
   return OpenedFile();
 }
+
+std::uint32_t LockHeldErrorValue() { return ERROR_LOCK_VIOLATION; }
 
 bool OpenedFile::locked() const { return impl_ && impl_->lock != nullptr; }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -492,17 +493,15 @@ TEST(Writing, AWriterThatWaitedStartsFromTheFileTheOtherLeft) {
   ASSERT_EQ(::fstat(held, &old_info), 0);
 
   OpenedFile waited;
-  std::thread writer([&] { waited = OpenedFile::ForWriting(ts::WidePath(target).c_str()); });
-  // Bounded: the writer must come to wait on this file's lock.
-  const std::string inode = ":" + std::to_string(old_info.st_ino) + " ";
-  bool waiting = false;
-  for (int poll = 0; poll < 2000 && !waiting; ++poll) {
-    const std::string locks = ts::ReadBytes("/proc/locks");
-    for (std::size_t at = locks.find("-> FLOCK"); at != std::string::npos && !waiting;
-         at = locks.find("-> FLOCK", at + 1))
-      waiting = locks.substr(at, locks.find('\n', at) - at).find(inode) != std::string::npos;
-    if (!waiting) ::usleep(10000);
-  }
+  std::atomic<bool> returned{false};
+  std::thread writer([&] {
+    waited = OpenedFile::ForWriting(ts::WidePath(target).c_str());
+    returned = true;
+  });
+  // The writer's attempts never block, so no waiter shows in /proc/locks:
+  // it must still be waiting, well within its bound, while the lock is held.
+  ::usleep(300000);
+  const bool waiting = !returned;
   ts::WriteBytes(dir / "next.xml", "next");
   fs::rename(dir / "next.xml", target);
   ::close(held);

@@ -169,28 +169,20 @@ TEST_F(ExportReplaceTest, WaitsForAnotherWriterAndStartsFromItsFile) {
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   StartedTool started =
       StartTool({"export", "--replace", file.string()}, Environment(), dir_ / "output");
-  // Bounded: the tool must come to wait on the lock of this very file (the
-  // machine's other locks are listed too).
-  struct stat info;
-  ASSERT_EQ(::fstat(held, &info), 0);
-  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-  bool waiting = false;
-  for (int poll = 0; poll < 2000 && !waiting; ++poll) {
-    const std::string locks = ReadBytes("/proc/locks");
-    for (std::size_t at = locks.find("-> FLOCK"); at != std::string::npos && !waiting;
-         at = locks.find("-> FLOCK", at + 1))
-      waiting = locks.substr(at, locks.find('\n', at) - at).find(inode) != std::string::npos;
-    if (!waiting) ::usleep(10000);
-  }
+  // The tool's attempts never block, so no waiter shows in /proc/locks; it
+  // comes to the lock well within this and waits far longer.
+  ::usleep(1500000);
   const std::string edited =
       "<quorvane_configuration><edited/><wan_optimization/></quorvane_configuration>\n";
   testing_support::WriteBytes(dir_ / "edit.tmp", edited);
   fs::rename(dir_ / "edit.tmp", file);
   ::close(held);
   ToolRun run = started.Wait();
-  EXPECT_TRUE(waiting);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string text = ReadBytes(file);
+  // A tool that had not waited would have saved first, and the edit, put in
+  // place after it, would stand as it was written.
+  EXPECT_NE(text, edited);
   EXPECT_THAT(text, HasSubstr("<edited />"));
   EXPECT_EQ(CountSections(text), 1);
 }
