@@ -1,5 +1,6 @@
 #include "win32/process_start.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace testing_support {
@@ -25,6 +26,9 @@ bool StartRetrying(const std::function<bool()>& start, const StartRetries& retri
     if (started || count >= retries.attempts) break;
     const DWORD error = ::GetLastError();
     if (!IsTransientStartError(error)) break;
+    // Said, so that a run shows how often Wine does it.
+    std::fprintf(stderr, "process start failed with error %lu; trying again\n",
+                 static_cast<unsigned long>(error));
     ::Sleep(retries.pause_ms);
   }
   if (tries != nullptr) *tries = count;
