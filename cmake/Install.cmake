@@ -92,6 +92,9 @@ if(TARGET quorvane-config-man)
       COMMAND ${MAVRELON_GZIP} -9 -n -f -k ${_man_page}
       DEPENDS ${_man_page})
     add_custom_target(quorvane-config-man-gz ALL DEPENDS ${_man_page}.gz)
+    # The page is made by a custom command of the tool's folder, which the
+    # Makefile generator does not see from here: only the target orders it.
+    add_dependencies(quorvane-config-man-gz quorvane-config-man)
     set(_man_page ${_man_page}.gz)
   endif()
   install(FILES ${_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, if missing.
-# Run as root. Usage: install-deps.sh [build|native|windows|all]
+# Run as root. Usage: install-deps.sh [--print] [build|native|windows|all]
 #   build    a build without the tests, cmake --install and cpack -G DEB
 #   native   the native tests and the legs that run on them
 #   windows  the Windows leg
+# Each leg alone is enough for its route on a fresh Debian 12 machine.
+# --print names the leg's packages, one a line, and installs nothing.
 set -euo pipefail
+print=0
+if [ "${1:-}" = --print ]; then
+  print=1
+  shift
+fi
 leg=${1:-all}
 
 # cpack -G DEB runs dpkg-shlibdeps (dpkg-dev), which needs file.
@@ -13,9 +20,9 @@ native=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
         clang-format shellcheck lintian man-db bash-completion ansible-core locales)
 # The Windows leg builds on the same CMake and headers (pkg-config is asked for
 # by the shared dependency file; libtinyxml-dev's version picks the TinyXML
-# source that the DLL is built from).
+# source that the DLL is built from). The zip is unpacked with unzip.
 windows=(cmake make pkg-config nlohmann-json3-dev libcli11-dev libtinyxml-dev
-         g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev googletest)
+         g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev googletest unzip)
 
 wanted=()
 case "$leg" in
@@ -23,8 +30,12 @@ case "$leg" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
   all) wanted=("${native[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [build|native|windows|all]" >&2; exit 1 ;;
+  *) echo "usage: $0 [--print] [build|native|windows|all]" >&2; exit 1 ;;
 esac
+if ((print)); then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
 
 missing=()
 for pkg in "${wanted[@]}"; do

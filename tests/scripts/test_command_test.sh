@@ -16,7 +16,8 @@ succeeds() {
 }
 succeeds "$work/bin/cmake"
 succeeds "$work/bin/ctest"
-for leg in install-deps.sh test-install.sh test-windows.sh test-fuzz.sh test-tidy.sh test-ansible.sh; do
+for leg in install-deps.sh test-install.sh test-windows.sh test-fuzz.sh test-tidy.sh test-ansible.sh \
+           test-docs.sh; do
   succeeds "$work/tree/scripts/$leg"
 done
 run() { PATH="$work/bin:$PATH" "$work/tree/scripts/test.sh" >"$work/out" 2>&1; }

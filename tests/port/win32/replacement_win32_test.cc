@@ -17,6 +17,7 @@
 #include "port/port.h"
 #include "temp_dir.h"
 #include "win32/long_path.h"
+#include "win32/process_start.h"
 
 namespace {
 
@@ -366,9 +367,11 @@ TEST_F(Win32ReplacementTest, TheWritersLockExcludesAnotherProcess) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
-  ASSERT_TRUE(::CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &child));
+  const bool started =
+      testing_support::CreateProcessRetrying(program, command, false, 0, nullptr, &startup, &child);
+  const DWORD error = ::GetLastError();
   ::SetEnvironmentVariableW(L"MAVRELON_LOCK_CHILD", nullptr);
+  ASSERT_TRUE(started) << "cannot start the child: error " << error;
   while (ReadFile(target + L".held") != "held" &&
          ::WaitForSingleObject(child.hProcess, 10) == WAIT_TIMEOUT) {
   }

@@ -1,7 +1,8 @@
 // Runs quorvane-config.exe as its own process on Windows: the wide command
 // line quoted as CommandLineToArgvW reads it, the standard streams from and
 // to files, and the environment of the test without the host library's
-// variables.
+// variables. A start that Wine fails for a moment is tried again
+// (win32/process_start.h).
 #include <windows.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "files.h"
 #include "run_tool.h"
+#include "win32/process_start.h"
 
 namespace tools_test {
 namespace {
@@ -145,12 +147,16 @@ StartedTool StartTool(const std::vector<std::string>& arguments,
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  const bool started =
-      in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-      ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+  const bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+                       err != INVALID_HANDLE_VALUE &&
+                       testing_support::CreateProcessRetrying(program.c_str(), line, true,
+                                                              CREATE_UNICODE_ENVIRONMENT,
+                                                              block.data(), &startup, &process);
+  const DWORD error = ::GetLastError();
   for (HANDLE handle : {in, out, err})
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  // Wait reports it.
+  ::SetLastError(error);
   if (!started) return StartedTool(-1, out_path, err_path, read_out);
   ::CloseHandle(process.hThread);
   return StartedTool(static_cast<pid_t>(reinterpret_cast<std::intptr_t>(process.hProcess)),
