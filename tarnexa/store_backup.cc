@@ -105,11 +105,13 @@ bool ParseBackup(const std::string& text, std::vector<UndoStep>* steps) {
     }
     return true;
   }
-  // What older versions kept: the store itself, empty for none.
-  if (!text.empty() && !ParseStore(text, &document)) return false;
+  // What older versions kept: the store itself. They kept an empty file for
+  // no store, but so does any touch, and putting that back removes the store:
+  // an empty backup is none.
+  if (text.empty() || !ParseStore(text, &document)) return false;
   UndoStep step;
   step.any_store = true;
-  if (!text.empty()) step.put_back = text;
+  step.put_back = text;
   steps->push_back(std::move(step));
   return true;
 }
@@ -215,6 +217,11 @@ StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, std::optional<std
     case platform::ReadResult::kRead: break;
   }
   std::vector<UndoStep> steps;
+  if (backup.empty()) {
+    *error = L"the backup " + backup_path + L" is empty, which no backup that undo writes is; " +
+             L"nothing was changed";
+    return Outcome::kFailed;
+  }
   if (!ParseBackup(backup, &steps)) {
     *error = L"the backup " + backup_path + L" is not one that undo wrote; nothing was changed";
     return Outcome::kFailed;

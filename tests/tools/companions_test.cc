@@ -175,6 +175,9 @@ TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
   } else if (kind == "folder") {
     fs::create_directory(backup);
     expected = "(it is not a regular file)";
+  } else if (kind == "empty") {  // a touch: it would put back no store
+    WriteBytes(backup, "");
+    expected = "is empty, which no backup that undo writes is";
   } else if (kind == "foreign") {
     WriteBytes(backup, "{}");
     ASSERT_EQ(::chown(backup.c_str(), kOtherUser, kOtherUser), 0);
@@ -203,7 +206,8 @@ TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableBackupTest,
-                         ::testing::Values("pipe", "endless", "folder", "foreign", "garbage"));
+                         ::testing::Values("pipe", "endless", "folder", "empty", "foreign",
+                                           "garbage"));
 
 // A store that was changed without the tool is not "undone" to a backup of
 // another store.
