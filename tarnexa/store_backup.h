@@ -23,7 +23,9 @@
 
 namespace tarnexa {
 
-// The largest backup that is read: a few copies of a store.
+// The largest backup that is read, and so the largest that a change or an
+// undo writes (a few copies of a store): one that would be larger is refused
+// before anything is written.
 constexpr std::size_t kMaxBackupBytes = std::size_t{64} << 20;
 
 std::wstring BackupPathFor(const std::wstring& store_path);
