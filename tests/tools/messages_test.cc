@@ -2,7 +2,9 @@
 // applies the section it added, every line on standard error carries the
 // tool's prefix, --json gives one object of one shape for every run, and a
 // store that cannot be read says why and where.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -264,13 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenStore{"too_deep", kTooDeep.c_str(), "nested deeper than 64 levels"}),
     [](const ::testing::TestParamInfo<BrokenStore>& info) { return std::string(info.param.name); });
 
-// A store named where no regular file is: every command refuses it at once,
+// A store named where no regular file is (a device here is one that reads
+// zeros without end): every command refuses it at once,
 // with the reason, not the system's "Success" of a failure that set no error
 // nor a library's exception text; and what is there is left as it was.
 struct OddStore {
   const char* name;
-  const char* path;  // empty: made in the test's folder
-  const char* why;   // or, where the platform layer refuses it, "a folder, a pipe, ..."
+  const char* why;  // or, where the platform layer refuses it, "a folder, a pipe, ..."
 };
 
 void PrintTo(const OddStore& row, std::ostream* out) { *out << row.name; }
@@ -279,13 +281,24 @@ class OddStoreTest : public ToolTest, public ::testing::WithParamInterface<OddSt
 
 TEST_P(OddStoreTest, EveryCommandSaysWhatIsThere) {
   const OddStore& row = GetParam();
-  std::string odd = row.path;
-  if (odd.empty()) {
-    odd = (dir_ / row.name).string();
-    if (std::string(row.name) == "pipe")
-      ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
-    else
-      fs::create_directory(odd);
+  const std::string kind = row.name;
+  // In the test's own folder, where the lock beside it may be made.
+  const std::string odd = (dir_ / row.name).string();
+  fs::file_type type = fs::file_type::directory;
+  if (kind == "pipe") {
+    ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
+    type = fs::file_type::fifo;
+  } else if (kind == "device") {
+    struct stat zero {};
+    ASSERT_EQ(::stat("/dev/zero", &zero), 0);
+    if (::mknod(odd.c_str(), S_IFCHR | 0600, zero.st_rdev) != 0)
+      GTEST_SKIP() << "making a device needs root";
+    const int opened = ::open(odd.c_str(), O_RDONLY | O_NONBLOCK);
+    if (opened < 0) GTEST_SKIP() << "the test's folder is on a file system without devices";
+    ::close(opened);
+    type = fs::file_type::character;
+  } else {
+    fs::create_directory(odd);
   }
   const fs::path host = ConfigFile("host.xml", "<quorvane_configuration/>\n");
   const fs::path good = Example("quorvane_configuration.xml");
@@ -316,21 +329,17 @@ TEST_P(OddStoreTest, EveryCommandSaysWhatIsThere) {
     EXPECT_THAT(run.err, Not(HasSubstr("Success"))) << shown;
     EXPECT_THAT(run.err, Not(HasSubstr("basic_"))) << shown;
   }
-  const fs::file_status status = fs::symlink_status(odd);
-  EXPECT_EQ(status.type(), row.path[0] != 0                  ? fs::file_type::character
-                           : std::string(row.name) == "pipe" ? fs::file_type::fifo
-                                                             : fs::file_type::directory);
-  if (status.type() == fs::file_type::directory) {
+  EXPECT_EQ(fs::symlink_status(odd).type(), type);
+  if (type == fs::file_type::directory) {
     EXPECT_TRUE(fs::is_empty(odd));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OddStoreTest,
-    ::testing::Values(OddStore{"pipe", "", "(not a regular file: a pipe, a device or a socket)"},
-                      OddStore{"device", "/dev/zero",
-                               "(not a regular file: a pipe, a device or a socket)"},
-                      OddStore{"folder", "", "(Is a directory)"}),
+    ::testing::Values(OddStore{"pipe", "(not a regular file: a pipe, a device or a socket)"},
+                      OddStore{"device", "(not a regular file: a pipe, a device or a socket)"},
+                      OddStore{"folder", "(Is a directory)"}),
     [](const ::testing::TestParamInfo<OddStore>& info) { return std::string(info.param.name); });
 
 }  // namespace
