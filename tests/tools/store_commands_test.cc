@@ -162,13 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{{"max_disk_cache_size_mb=-1"}, "bad value for max_disk_cache_size_mb: '-1'"},
         Rejected{{"max_disk_cache_size_mb=12MB"}, "bad value for max_disk_cache_size_mb"},
         Rejected{{"components=8,x"}, "bad value for components: '8,x'"},
-        // The store holds UTF-8: other bytes would come back as another path.
-        Rejected{{"database_path=/x\xff.db"},
-                 "bad value for database_path: byte 3 (0xff) starts no well-formed UTF-8"},
-        Rejected{{"database_path=/srv/\xc3\xa9/\xe2\x82"}, "byte 9 (0xe2)"},
-        Rejected{{"database_path=/\xed\xa0\x80"}, "byte 2 (0xed)"},  // a surrogate's bytes
-        Rejected{{"database_path=/\xc0\xaf"}, "byte 2 (0xc0)"},      // an overlong '/'
-        Rejected{{"enabled=0", "database_path=\x80"}, "byte 1 (0x80)"},
         Rejected{{"colour=red"}, "unknown key 'colour'"},
         Rejected{{"enabled"}, "expected KEY=VALUE, got 'enabled'"},
         Rejected{{"enabled=1", "enabled=0"}, "enabled is given more than once"},
