@@ -74,7 +74,10 @@ TARNEXA_API int tarnexa_replace_store_from(tarnexa_store_transaction *transactio
    (the resolved store's name with ".undo"; the store's owner and permission
    bits) for tarnexa_undo_store. Only a change of the store's bytes touches
    the backup; on 0 both files are as they were as far as undo can tell (a
-   backup that was already written stays right for the store it kept). */
+   backup that was already written stays right for the store it kept). A
+   change whose backup, or the one that undo of it would write, would be
+   larger than undo reads (64 MiB) is refused, 0, before anything is
+   written. */
 TARNEXA_API int tarnexa_commit_store_from(tarnexa_store_transaction *transaction,
                                           const wchar_t *source);
 /* Puts back the store that the last commit replaced, and keeps the store it
@@ -82,9 +85,10 @@ TARNEXA_API int tarnexa_commit_store_from(tarnexa_store_transaction *transaction
    With dry_run non-zero nothing is changed. 1: the store to put back is a
    file, and a new file at destination holds it; 2: the store to put back is
    no file (the store is, or would be, removed; nothing is made); 0: nothing
-   to undo, a backup that cannot be read or is no backup or not of the store
-   as it is now, or a write that failed: the store and the backup as they
-   were. */
+   to undo, a backup that cannot be read or is no backup (an empty file
+   among them) or not of the store as it is now, a backup to write that would
+   be larger than undo reads, or a write that failed: the store and the
+   backup as they were. */
 TARNEXA_API int tarnexa_undo_store(tarnexa_store_transaction *transaction, int dry_run,
                                    const wchar_t *destination);
 /* Where the backup of the store is, as the current environment says; the

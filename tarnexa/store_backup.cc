@@ -76,6 +76,24 @@ bool WriteCompanion(const std::wstring& path, const OpenedFile& principal,
   return written;
 }
 
+// A backup as it is to be written: only one that undo reads back, no larger
+// than kMaxBackupBytes, so that what is kept is never refused when it is to
+// be put back. what: the backup, as the message names it.
+bool PrintForUndo(const std::vector<UndoStep>& steps, const std::wstring& what,
+                  std::string* printed, std::wstring* error) {
+  try {
+    *printed = PrintBackup(steps);
+  } catch (const Json::exception&) {
+    *error = L"the store's bytes cannot be kept in " + what;
+    return false;
+  }
+  if (printed->size() <= kMaxBackupBytes) return true;
+  *error = what + L" would be " + std::to_wstring(printed->size()) + L" bytes, more than the " +
+           std::to_wstring(kMaxBackupBytes >> 20) +
+           L" MiB that undo reads: the store is too large to be changed with a backup";
+  return false;
+}
+
 std::optional<std::string> AsOptional(platform::ReadResult result, std::string&& bytes) {
   if (result == platform::ReadResult::kRead) return std::move(bytes);
   return std::nullopt;
@@ -105,11 +123,13 @@ bool ParseBackup(const std::string& text, std::vector<UndoStep>* steps) {
     }
     return true;
   }
-  // What older versions kept: the store itself, empty for none.
-  if (!text.empty() && !ParseStore(text, &document)) return false;
+  // What older versions kept: the store itself. They kept an empty file for
+  // no store, but so does any touch, and putting that back removes the store:
+  // an empty backup is none.
+  if (text.empty() || !ParseStore(text, &document)) return false;
   UndoStep step;
   step.any_store = true;
-  if (!text.empty()) step.put_back = text;
+  step.put_back = text;
   steps->push_back(std::move(step));
   return true;
 }
@@ -174,11 +194,21 @@ StoreTransaction::Outcome StoreTransaction::ReplaceKeepingBackup(
     }
   }
   std::string printed;
-  try {
-    printed = PrintBackup(steps);
-  } catch (const Json::exception&) {
-    *error = L"the store's bytes cannot be kept in the backup " + backup_path;
-    return Outcome::kFailed;
+  if (!PrintForUndo(steps, L"the backup " + backup_path, &printed, error)) return Outcome::kFailed;
+  {
+    // The backup that undo of this change writes (its undo, and the step it
+    // takes) must fit as well: else the change is made but cannot be taken
+    // back.
+    std::vector<UndoStep> undone(2);
+    undone[0].store = current;
+    undone[0].put_back = content;
+    undone[1].store = content;
+    undone[1].put_back = current;
+    std::string undone_printed;  // only its size matters
+    if (!PrintForUndo(undone,
+                      L"the backup " + backup_path + L" that undo of this change would write",
+                      &undone_printed, error))
+      return Outcome::kFailed;
   }
   if (!WriteCompanion(backup_path, store, printed, &why)) {
     *error = L"cannot keep the backup " + backup_path + L" (" + why + L")";
@@ -215,6 +245,11 @@ StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, std::optional<std
     case platform::ReadResult::kRead: break;
   }
   std::vector<UndoStep> steps;
+  if (backup.empty()) {
+    *error = L"the backup " + backup_path + L" is empty, which no backup that undo writes is; " +
+             L"nothing was changed";
+    return Outcome::kFailed;
+  }
   if (!ParseBackup(backup, &steps)) {
     *error = L"the backup " + backup_path + L" is not one that undo wrote; nothing was changed";
     return Outcome::kFailed;
@@ -232,10 +267,9 @@ StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, std::optional<std
     *error = L"the backup " + backup_path + L" holds no store that could be read back";
     return Outcome::kFailed;
   }
-  if (dry_run) return Outcome::kDone;
-
   // Right for the store before and after the swap: the undo of this undo,
-  // and the step that it takes.
+  // and the step that it takes. Printed for a dry run too, which refuses
+  // what the undo would.
   std::vector<UndoStep> next(1);
   next[0].store = *restored;
   next[0].put_back = current;
@@ -243,12 +277,12 @@ StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, std::optional<std
   next.back().any_store = false;
   next.back().store = current;
   std::string printed;
-  try {
-    printed = PrintBackup(next);
-  } catch (const Json::exception&) {
-    *error = L"the store's bytes cannot be kept in the backup " + backup_path;
+  if (!PrintForUndo(next, L"the backup " + backup_path + L" that this undo would write", &printed,
+                    error)) {
+    *error += L"; nothing was changed";
     return Outcome::kFailed;
   }
+  if (dry_run) return Outcome::kDone;
   if (!WriteCompanion(backup_path, store, printed, &why)) {
     *error = L"cannot write the backup " + backup_path + L" (" + why + L"); nothing was changed";
     return Outcome::kFailed;

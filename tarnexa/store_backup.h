@@ -12,7 +12,8 @@
 //
 // {"undo": [{"store": S, "put_back": B}, ...]}: S and B are the files'
 // bytes, null for no file. A backup that is itself a store (what older
-// versions wrote) puts that store back, whatever the store holds.
+// versions wrote) puts that store back, whatever the store holds; an empty
+// one is refused.
 #ifndef TARNEXA_STORE_BACKUP_H_
 #define TARNEXA_STORE_BACKUP_H_
 
@@ -22,7 +23,9 @@
 
 namespace tarnexa {
 
-// The largest backup that is read: a few copies of a store.
+// The largest backup that is read, and so the largest that a change or an
+// undo writes (a few copies of a store): one that would be larger is refused
+// before anything is written.
 constexpr std::size_t kMaxBackupBytes = std::size_t{64} << 20;
 
 std::wstring BackupPathFor(const std::wstring& store_path);
@@ -33,7 +36,7 @@ struct UndoStep {
   bool any_store = false;
 };
 
-// False for bytes that are no backup.
+// False for bytes that are no backup, the empty ones among them.
 bool ParseBackup(const std::string& text, std::vector<UndoStep>* steps);
 // Throws when a file's bytes cannot be held in JSON text (not UTF-8).
 std::string PrintBackup(const std::vector<UndoStep>& steps);

@@ -2,11 +2,13 @@
 #include <cstring>
 
 #include "tarnexa/platform.h"
+#include "tarnexa/posix/not_a_file.h"
 #include "tarnexa/wide_text.h"
 
 namespace tarnexa::platform {
 
 std::wstring LastFileErrorText() {
+  if (errno == kNotARegularFile) return L"not a regular file: a pipe, a device or a socket";
   std::wstring text;
   return FromUtf8(std::strerror(errno), &text) ? text : L"unknown error";
 }

@@ -7,6 +7,7 @@
 
 #include "port/port.h"
 #include "tarnexa/platform.h"
+#include "tarnexa/posix/not_a_file.h"
 #include "tarnexa/wide_text.h"
 
 namespace tarnexa::platform {
@@ -31,9 +32,14 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   if (fd < 0)
     return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kFailed;
   struct stat info;
-  const int flags = ::fcntl(fd, F_GETFL);
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 &&
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  bool ok = ::fstat(fd, &info) == 0;
+  // errno says why for the message: the system has a code for a folder only.
+  if (ok && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : kNotARegularFile;
+    ok = false;
+  }
+  const int flags = ok ? ::fcntl(fd, F_GETFL) : -1;
+  ok = ok && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
   content->clear();
   char buffer[16384];
   while (ok) {
@@ -45,7 +51,9 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
     }
     content->append(buffer, static_cast<std::size_t>(n));
   }
+  const int error = errno;
   ::close(fd);
+  errno = error;  // the reason, not that of the close
   return ok ? ReadResult::kRead : ReadResult::kFailed;
 }
 

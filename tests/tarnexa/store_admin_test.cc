@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarnexa/settings_codec.h"
+#include "tarnexa/store_backup.h"
 #include "tarnexa_admin.h"
 #include "tarnexa_fixture.h"
 
@@ -128,6 +129,90 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("", "{", R"({"wan_acceleration": {"enabled": "1"}})", "[]",
                       "{\"x\": " + std::string(tarnexa::kMaxStoreNesting, '[') +
                           std::string(tarnexa::kMaxStoreNesting, ']') + "}"));
+
+// What a commit keeps for undo is read back by undo, and so is what each undo
+// keeps in its turn: a commit whose backup, or the one its undo would write,
+// would be larger than undo reads is refused before either file is written.
+// A backslash takes two bytes in the store and four in the backup, which
+// holds each store twice for a change and four times for its undo.
+struct BackupSize {
+  const char* name;
+  std::size_t backslashes;  // in a key of someone else's, in both stores
+  bool kept;                // whether the commit is made
+};
+
+void PrintTo(const BackupSize& row, std::ostream* out) { *out << row.name; }
+
+class BackupBoundTest : public TransactionTest, public ::testing::WithParamInterface<BackupSize> {
+ protected:
+  static std::string Store(int enabled, std::size_t backslashes) {
+    return "{\"other\": \"" + std::string(2 * backslashes, '\\') +
+           "\", \"wan_acceleration\": {\"enabled\": " + std::to_string(enabled) + "}}";
+  }
+  fs::path Backup() const { return StorePath().string() + ".undo"; }
+  int Commit(const std::string& content) const {
+    WriteBytes(Source(), content);
+    tarnexa_store_transaction* transaction = tarnexa_begin_store_transaction();
+    EXPECT_NE(transaction, nullptr);
+    const int result = tarnexa_commit_store_from(transaction, WidePath(Source()).c_str());
+    tarnexa_end_store_transaction(transaction);
+    return result;
+  }
+  int Undo(int dry_run = 0) const {
+    tarnexa_store_transaction* transaction = tarnexa_begin_store_transaction();
+    EXPECT_NE(transaction, nullptr);
+    const int result =
+        tarnexa_undo_store(transaction, dry_run, WidePath(dir_ / "put_back.json").c_str());
+    tarnexa_end_store_transaction(transaction);
+    return result;
+  }
+};
+
+TEST_P(BackupBoundTest, UndoReadsWhatEveryChangeKeeps) {
+  const BackupSize& row = GetParam();
+  const std::string first = Store(1, row.backslashes), second = Store(0, row.backslashes);
+  WriteStore(first);
+  if (!row.kept) {
+    EXPECT_EQ(Commit(second), 0);
+    EXPECT_NE(LastStoreError().find(L"too large to be changed with a backup"), std::wstring::npos);
+    EXPECT_EQ(StoreBytes(), first);
+    EXPECT_FALSE(fs::exists(Backup()));
+    return;
+  }
+  ASSERT_EQ(Commit(second), 1);
+  EXPECT_LE(fs::file_size(Backup()), tarnexa::kMaxBackupBytes);
+  // Undo, and the undo of that undo, each read what the one before kept.
+  for (const std::string& expected : {first, second}) {
+    ASSERT_EQ(Undo(), 1);
+    EXPECT_EQ(StoreBytes(), expected);
+    EXPECT_LE(fs::file_size(Backup()), tarnexa::kMaxBackupBytes);
+  }
+}
+
+// A backup that is a store, as older versions wrote, is put back only when
+// the backup that the undo keeps in its place can be put back in turn; the
+// dry run refuses it as well.
+TEST_F(BackupBoundTest, AnUndoWhoseOwnBackupWouldBeTooLargeChangesNothing) {
+  const std::string now = Store(0, 4300000), kept = Store(1, 4300000);
+  WriteStore(now);
+  WriteBytes(Backup(), kept);
+  for (int dry_run : {1, 0}) {
+    EXPECT_EQ(Undo(dry_run), 0) << dry_run;
+    EXPECT_NE(LastStoreError().find(L"that this undo would write would be"), std::wstring::npos);
+  }
+  EXPECT_EQ(StoreBytes(), now);
+  EXPECT_EQ(ReadBytes(Backup()), kept);
+}
+
+// An undo writes 16 bytes of backup for each backslash: 64 MB is kept, 68.8 MB
+// (past 64 MiB) is not, although the commit's own backup would be half that.
+INSTANTIATE_TEST_SUITE_P(Sizes, BackupBoundTest,
+                         ::testing::Values(BackupSize{"small", 1000, true},
+                                           BackupSize{"near_the_bound", 4000000, true},
+                                           BackupSize{"past_the_bound", 4300000, false}),
+                         [](const ::testing::TestParamInfo<BackupSize>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tarnexa_test

@@ -137,6 +137,22 @@ TEST_F(BackupTest, AnUndoThatCannotKeepTheStoreItReplacesChangesNothing) {
   EXPECT_EQ(ReadBytes(store()), store_before);
 }
 
+// A set that could be made but not taken back, because the backup that undo
+// of it writes would be larger than undo reads, is refused before anything
+// is written. Each backslash of the store takes four bytes of that backup,
+// which holds four stores: 68.8 MB, past 64 MiB.
+TEST_F(BackupTest, ASetThatUndoCouldNotTakeBackIsRefused) {
+  const std::string large =
+      "{\"other\": \"" + std::string(2 * 4300000, '\\') + "\", \"wan_acceleration\": {}}";
+  WriteBytes(store(), large);
+  const ToolRun run = Run({"set", "enabled=0"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("the store is too large to be changed with a backup"));
+  EXPECT_THAT(run.err, HasSubstr("nothing was changed"));
+  EXPECT_EQ(ReadBytes(store()), large);
+  EXPECT_FALSE(fs::exists(Backup(store())));
+}
+
 // One store, two names: the backup is the resolved store's, as the lock is,
 // so a change through either name is the last change.
 TEST_F(BackupTest, ALinkToTheStoreAndTheStoreShareOneBackup) {
@@ -175,6 +191,9 @@ TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
   } else if (kind == "folder") {
     fs::create_directory(backup);
     expected = "(it is not a regular file)";
+  } else if (kind == "empty") {  // a touch: it would put back no store
+    WriteBytes(backup, "");
+    expected = "is empty, which no backup that undo writes is";
   } else if (kind == "foreign") {
     WriteBytes(backup, "{}");
     ASSERT_EQ(::chown(backup.c_str(), kOtherUser, kOtherUser), 0);
@@ -203,7 +222,8 @@ TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableBackupTest,
-                         ::testing::Values("pipe", "endless", "folder", "foreign", "garbage"));
+                         ::testing::Values("pipe", "endless", "folder", "empty", "foreign",
+                                           "garbage"));
 
 // A store that was changed without the tool is not "undone" to a backup of
 // another store.

@@ -2,6 +2,10 @@
 // applies the section it added, every line on standard error carries the
 // tool's prefix, --json gives one object of one shape for every run, and a
 // store that cannot be read says why and where.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 namespace tools_test {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -260,6 +265,82 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenStore{"not_an_object", "[1, 2]", "the document is an array, not an object"},
         BrokenStore{"too_deep", kTooDeep.c_str(), "nested deeper than 64 levels"}),
     [](const ::testing::TestParamInfo<BrokenStore>& info) { return std::string(info.param.name); });
+
+// A store named where no regular file is (a device here is one that reads
+// zeros without end): every command refuses it at once,
+// with the reason, not the system's "Success" of a failure that set no error
+// nor a library's exception text; and what is there is left as it was.
+struct OddStore {
+  const char* name;
+  const char* why;  // or, where the platform layer refuses it, "a folder, a pipe, ..."
+};
+
+void PrintTo(const OddStore& row, std::ostream* out) { *out << row.name; }
+
+class OddStoreTest : public ToolTest, public ::testing::WithParamInterface<OddStore> {};
+
+TEST_P(OddStoreTest, EveryCommandSaysWhatIsThere) {
+  const OddStore& row = GetParam();
+  const std::string kind = row.name;
+  // In the test's own folder, where the lock beside it may be made.
+  const std::string odd = (dir_ / row.name).string();
+  fs::file_type type = fs::file_type::directory;
+  if (kind == "pipe") {
+    ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
+    type = fs::file_type::fifo;
+  } else if (kind == "device") {
+    struct stat zero {};
+    ASSERT_EQ(::stat("/dev/zero", &zero), 0);
+    if (::mknod(odd.c_str(), S_IFCHR | 0600, zero.st_rdev) != 0)
+      GTEST_SKIP() << "making a device needs root";
+    const int opened = ::open(odd.c_str(), O_RDONLY | O_NONBLOCK);
+    if (opened < 0) GTEST_SKIP() << "the test's folder is on a file system without devices";
+    ::close(opened);
+    type = fs::file_type::character;
+  } else {
+    fs::create_directory(odd);
+  }
+  const fs::path host = ConfigFile("host.xml", "<quorvane_configuration/>\n");
+  const fs::path good = Example("quorvane_configuration.xml");
+  ToolOptions bounded;
+  bounded.time_limit = 20;
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"show"},
+                                             {"show", "--json"},
+                                             {"get", "enabled"},
+                                             {"set", "enabled=0"},
+                                             {"set", "--dry-run", "enabled=0"},
+                                             {"undo"},
+                                             {"undo", "--dry-run"},
+                                             {"export", host.string()},
+                                             {"import", good.string()},
+                                             {"import", "--dry-run", good.string()}}) {
+    std::vector<std::string> arguments = {"--store", odd};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const std::string shown = command[0] + (command.size() > 1 ? " " + command[1] : "");
+    const ToolRun run = Run(arguments, bounded);
+    EXPECT_EQ(run.signal, 0) << shown << ": it waited";
+    EXPECT_EQ(run.status, 2) << shown << run.err;
+    EXPECT_THAT(run.err, HasSubstr("settings store")) << shown;
+    EXPECT_THAT(run.err, HasSubstr(odd)) << shown;
+    EXPECT_THAT(run.err, AnyOf(HasSubstr(row.why),
+                               HasSubstr("not a regular file (a folder, a pipe, a device")))
+        << shown;
+    EXPECT_THAT(run.err, Not(HasSubstr("Success"))) << shown;
+    EXPECT_THAT(run.err, Not(HasSubstr("basic_"))) << shown;
+  }
+  EXPECT_EQ(fs::symlink_status(odd).type(), type);
+  if (type == fs::file_type::directory) {
+    EXPECT_TRUE(fs::is_empty(odd));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OddStoreTest,
+    ::testing::Values(OddStore{"pipe", "(not a regular file: a pipe, a device or a socket)"},
+                      OddStore{"device", "(not a regular file: a pipe, a device or a socket)"},
+                      OddStore{"folder", "(Is a directory)"}),
+    [](const ::testing::TestParamInfo<OddStore>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tools_test

@@ -27,6 +27,7 @@ struct ToolOptions {
   bool killed_past_limit = false;  // SIGXFSZ ends the process there (else: the write fails)
   std::string name = "tool";       // tells the output files of parallel runs apart
   std::string stdin_path;          // empty: /dev/null
+  unsigned time_limit = 0;         // seconds; SIGALRM ends the process past it (0: none; POSIX)
 };
 
 // A tool process started and not yet waited for.

@@ -213,6 +213,41 @@ TEST_F(SetTest, ABadValueIsAUsageErrorEvenWhenTheStoreCannotBeRead) {
   EXPECT_EQ(ReadBytes(store()), "{ not json");
 }
 
+// Arguments are bytes on POSIX, which need not be UTF-8; the store holds
+// UTF-8, so other bytes would come back as another path: refused, naming the
+// first byte that starts no well-formed character, and nothing stored.
+struct NotUtf8 {
+  std::vector<std::string> assignments;
+  const char* message;
+};
+
+class SetNotUtf8Test : public ToolTest, public ::testing::WithParamInterface<NotUtf8> {};
+
+TEST_P(SetNotUtf8Test, IsABadValueAndChangesNothing) {
+  Set({"database_path=/srv/wan.db"});
+  const std::string before = ReadBytes(store());
+  const std::string backup = ReadBytes(fs::path(store().string() + ".undo"));
+  std::vector<std::string> arguments = {"set"};
+  arguments.insert(arguments.end(), GetParam().assignments.begin(), GetParam().assignments.end());
+  const ToolRun run = Run(arguments);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+  EXPECT_THAT(run.err, HasSubstr("nothing was changed"));
+  EXPECT_EQ(ReadBytes(store()), before);
+  EXPECT_EQ(ReadBytes(fs::path(store().string() + ".undo")), backup);
+  EXPECT_EQ(WithoutLineEnd(Run({"get", "database_path"}).out), "/srv/wan.db");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SetNotUtf8Test,
+    ::testing::Values(
+        NotUtf8{{"database_path=/x\xff.db"},
+                "bad value for database_path: byte 3 (0xff) starts no well-formed UTF-8"},
+        NotUtf8{{"database_path=/srv/\xc3\xa9/\xe2\x82"}, "byte 9 (0xe2)"},  // cut short
+        NotUtf8{{"database_path=/\xed\xa0\x80"}, "byte 2 (0xed)"},           // a surrogate's bytes
+        NotUtf8{{"database_path=/\xc0\xaf"}, "byte 2 (0xc0)"},               // an overlong '/'
+        NotUtf8{{"enabled=0", "database_path=\x80"}, "byte 1 (0x80)"}));
+
 using GetDefaultTest = ToolTest;
 
 // A key that the store does not hold: nothing on standard output, the

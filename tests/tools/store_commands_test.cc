@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"max_disk_cache_size_mb=0", "max_disk_cache_size_mb", 0},
         Accepted{"max_disk_cache_size_mb=2147483647", "max_disk_cache_size_mb", 2147483647},
         Accepted{"database_path=/srv/cache = wan.db", "database_path", "/srv/cache = wan.db"},
+        Accepted{"database_path=/srv/\xc3\xa9\xe2\x82\xac/\xf0\x9f\x98\x80.db", "database_path",
+                 "/srv/\xc3\xa9\xe2\x82\xac/\xf0\x9f\x98\x80.db"},
         Accepted{"components=8,3", "components", {8, 3}},
         Accepted{"components=", "components", nlohmann::json::array()}));
 

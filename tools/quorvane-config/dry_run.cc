@@ -43,8 +43,12 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   fs::path scratch_log = scratch->path() / "QV_CONFIGD.log";
   std::error_code code;
   if (fs::exists(fs::u8path(real_store), code)) {
-    std::string bytes;
-    if (!ReadFileBytes(real_store, &bytes) || scratch->Write("store.json", bytes).empty()) {
+    std::string bytes, why;
+    if (!ReadFileBytes(real_store, &bytes, &why)) {
+      Error("dry run: cannot read the settings store " + real_store + ": " + why);
+      return kNotLoadedOrSaved;
+    }
+    if (scratch->Write("store.json", bytes).empty()) {
       Error("dry run: cannot copy the settings store " + real_store + ": " +
             std::error_code(errno, std::generic_category()).message());
       return kNotLoadedOrSaved;

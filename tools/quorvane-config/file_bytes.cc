@@ -1,16 +1,60 @@
 #include "file_bytes.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "port/port.h"
+#include "text.h"
 
 namespace quorvane_config {
 
-bool ReadFileBytes(const std::string& path, std::string* bytes) {
-  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+namespace {
+
+using mavrelon::port::OpenedFile;
+using mavrelon::port::PathState;
+
+// Why a step failed: the system's code and words where it gave them.
+struct Failure {
+  int code = 0;
+  std::string why;
+};
+
+bool Fail(const char* otherwise, Failure* failure) {
+  failure->code = errno;
+  failure->why = errno != 0 ? std::strerror(errno) : otherwise;
+  return false;
+}
+
+bool Read(const std::string& path, std::string* bytes, Failure* failure) {
+  errno = 0;
+  const OpenedFile file(WidePath(path).c_str());
+  switch (file.state()) {
+    case PathState::kMissing: return Fail("it does not exist", failure);
+    case PathState::kOther:
+      failure->why = "it is not a regular file (a folder, a pipe, a device or a socket)";
+      return false;
+    case PathState::kUnreachable:
+    case PathState::kFile: break;
+  }
+  std::FILE* stream = file.stream();
+  if (stream == nullptr) return Fail("it cannot be opened", failure);
+  bytes->clear();
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes->append(buffer, got);
+  if (std::ferror(stream) != 0) return Fail("it cannot be read to its end", failure);
+  return true;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why) {
+  Failure failure;
+  if (Read(path, bytes, &failure)) return true;
+  errno = failure.code;  // the failure's, not that of the close after it
+  if (why != nullptr) *why = failure.why;
+  return false;
 }
 
 }  // namespace quorvane_config

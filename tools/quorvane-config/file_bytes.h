@@ -6,9 +6,13 @@
 
 namespace quorvane_config {
 
-// The bytes of the file at path (UTF-8). False when it cannot be opened or
-// read to its end; errno then tells why where the system said.
-bool ReadFileBytes(const std::string& path, std::string* bytes);
+// The bytes of the regular file at path (the tool's form of a path), opened
+// by the platform layer: a folder, a pipe or a device is refused, never
+// opened or waited on. False when it is missing, is no regular file, or
+// cannot be opened or read to its end; *why, when given, then says which in
+// words for a message, and errno is the system's code where it gave one
+// (else 0).
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why = nullptr);
 
 }  // namespace quorvane_config
 

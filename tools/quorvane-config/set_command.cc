@@ -31,6 +31,21 @@ struct KeyChange {
   nlohmann::json value;  // what the host gives afterwards; null: its default
 };
 
+// Why the host would not give text back byte for byte; nothing when it would.
+// The bytes themselves are left out of the message: they are not text.
+std::optional<std::string> NotStoredExactly(const std::string& text) {
+  const std::string stored = ToUtf8(ToWide(text).c_str());
+  if (stored == text) return std::nullopt;
+  std::string::size_type at = 0;
+  while (at < text.size() && at < stored.size() && text[at] == stored[at]) ++at;
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02x",
+                at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
+  return "byte " + std::to_string(at + 1) + " (" + byte +
+         ") starts no well-formed UTF-8 character, and the store holds UTF-8 text only: it "
+         "would be stored as another path";
+}
+
 struct Plan {
   SettingsChanges changes;
   std::vector<KeyChange> changed;  // the keys whose value or default status changes
@@ -78,6 +93,10 @@ std::optional<std::string> Take(const std::string& assignment, const StoredState
     changes.max_disk_cache_size_mb = static_cast<std::uint32_t>(*size);
     after = *changes.max_disk_cache_size_mb;
   } else if (key == "database_path") {
+    // The store holds text as UTF-8, so bytes that are not would come back
+    // as another path: refused, never replaced.
+    if (std::optional<std::string> problem = NotStoredExactly(value))
+      return "bad value for " + key + ": " + *problem;
     // Nothing after the '=' is an empty path; --default gives the host's.
     changes.database_path = std::optional<std::string>(value);
     after = value;

@@ -1,10 +1,10 @@
 #include "store_defaults.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "file_bytes.h"
 #include "json_output.h"
 #include "store.h"
 
@@ -18,8 +18,9 @@ std::optional<std::set<std::string>> DefaultedKeys() {
   std::error_code code;
   std::filesystem::path path = std::filesystem::u8path(location);
   if (!std::filesystem::exists(path, code)) return code ? std::nullopt : std::optional(keys);
-  std::ifstream in(path, std::ios::binary);
-  nlohmann::json store = nlohmann::json::parse(in, nullptr, false);
+  std::string bytes;
+  if (!ReadFileBytes(location, &bytes)) return std::nullopt;
+  nlohmann::json store = nlohmann::json::parse(bytes, nullptr, false);
   if (store.is_discarded() || !store.is_object()) return std::nullopt;
   if (store.contains("installed_components")) keys.erase("components");
   auto found = store.find("wan_acceleration");
@@ -52,10 +53,14 @@ std::string StoredState::Text(const std::string& key) const {
 }
 
 std::optional<StoredState> ReadStoredState() {
+  // In this order, each only when the one before could read the store: the
+  // host library's reason for a store it cannot read is the one kept.
   std::optional<Settings> settings = ReadSettings();
+  if (!settings) return std::nullopt;
   std::optional<std::vector<int>> components = ReadComponents();
+  if (!components) return std::nullopt;
   std::optional<std::set<std::string>> defaulted = DefaultedKeys();
-  if (!settings || !components || !defaulted) return std::nullopt;
+  if (!defaulted) return std::nullopt;
   return StoredState{*settings, *components, *defaulted};
 }
 

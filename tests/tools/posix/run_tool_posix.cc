@@ -23,6 +23,8 @@ bool Confine(const ToolOptions& options) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0)
       return false;
   }
+  // An alarm outlives the exec: a tool that waits past the limit is ended.
+  if (options.time_limit > 0) ::alarm(options.time_limit);
   return options.user < 0 ||
          (::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(options.user)) == 0 &&
           ::setuid(static_cast<uid_t>(options.user)) == 0);
