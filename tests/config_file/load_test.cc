@@ -134,9 +134,9 @@ TEST_F(LoadConfigFileTest, AFileThatEndsInALeadByteIsNotReadPastItsEnd) {
     for (const char* before : {"<a>", "<a b='", "<a><!--", "<a><![CDATA[", "<a "}) {
       SCOPED_TRACE(std::string(before) + lead);
       TiXmlDocument document;
-      EXPECT_FALSE(Load(std::string("<?xml version=\"1.0\"?>\n<quorvane_configuration>") +
-                            before + lead,
-                        document));
+      EXPECT_FALSE(
+          Load(std::string("<?xml version=\"1.0\"?>\n<quorvane_configuration>") + before + lead,
+               document));
     }
   }
 }

@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReprintCase{"LeadByteAfterADeclaredUtf8InLowerCase",
                     "<?xml version=\"1.0\" encoding=\"utf-8\"?><note>\xC3'</note>", false},
         // 0xC0, 0xC1 and 0xF5 on are read as one byte each: nothing is taken along.
-        ReprintCase{"OverlongLeadBytes", UTF8_DECLARATION "<note>\xC0'\xC1&amp;\xF5'</note>",
-                    true},
+        ReprintCase{"OverlongLeadBytes", UTF8_DECLARATION "<note>\xC0'\xC1&amp;\xF5'</note>", true},
         ReprintCase{"LowestTwoByteLead", UTF8_DECLARATION "<note>\xC2'</note>", false},
         ReprintCase{"LeadBytesInALegacyDocument",
                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=x\xDD>\xC3&amp;</r>",

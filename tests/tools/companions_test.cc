@@ -205,11 +205,13 @@ TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
     ASSERT_EQ(::chown(backup.c_str(), kOtherUser, kOtherUser), 0);
     expected = "(it belongs to another user than the store's owner or the caller)";
   } else if (kind == "put_back_not_text") {
-    WriteBytes(backup, nlohmann::json{{"undo", {{{"store", store_before}, {"put_back", 7}}}}}.dump());
+    WriteBytes(backup,
+               nlohmann::json{{"undo", {{{"store", store_before}, {"put_back", 7}}}}}.dump());
     expected = "is not one that undo wrote";
   } else if (kind == "put_back_not_a_store") {
-    WriteBytes(backup,
-               nlohmann::json{{"undo", {{{"store", store_before}, {"put_back", "[1, 2]"}}}}}.dump());
+    WriteBytes(
+        backup,
+        nlohmann::json{{"undo", {{{"store", store_before}, {"put_back", "[1, 2]"}}}}}.dump());
     expected = "holds no store that could be read back";
   } else {
     WriteBytes(backup, "{\"undo\": 7, garbage");
