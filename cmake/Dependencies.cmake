@@ -2,6 +2,9 @@
 # imported target: tinyxml::tinyxml, nlohmann_json::nlohmann_json, GTest::*.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   include(${CMAKE_CURRENT_LIST_DIR}/windows/Setup.cmake)
+elseif(MAVRELON_SANITIZE)
+  # A release or package build links Debian's libtinyxml.
+  include(${CMAKE_CURRENT_LIST_DIR}/TinyXmlFromSource.cmake)
 endif()
 
 find_package(PkgConfig REQUIRED)

@@ -14,7 +14,9 @@ if [ "${1:-}" = --print ]; then
 fi
 leg=${1:-all}
 
-# cpack -G DEB runs dpkg-shlibdeps (dpkg-dev), which needs file.
+# cpack -G DEB runs dpkg-shlibdeps (dpkg-dev), which needs file; dpkg-source
+# (dpkg-dev) unpacks the TinyXML source that the sanitizer and Windows builds
+# compile.
 build=(cmake g++ make pkg-config libtinyxml-dev nlohmann-json3-dev libcli11-dev dpkg-dev file)
 native=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy
         clang-format shellcheck lintian man-db bash-completion ansible-core locales)

@@ -9,7 +9,7 @@ set(CMAKE_SHARED_MODULE_PREFIX "")
 # system, so each is built or wrapped here from Debian's own sources and
 # headers, under the imported names that cmake/Dependencies.cmake would find
 # natively.
-include(${CMAKE_CURRENT_LIST_DIR}/TinyXml.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../TinyXmlFromSource.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/HeaderOnly.cmake)
 if(MAVRELON_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/GoogleTest.cmake)

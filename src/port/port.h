@@ -93,6 +93,14 @@ class LockDeadline {
   std::chrono::steady_clock::time_point end_;
 };
 
+// Makes a new folder at path that is its owner's alone from the moment it
+// exists: on POSIX created with mode 0700 (less what the umask takes), never
+// wider for an instant; on Windows with the security that its parent passes
+// on, as any new folder. kExists: something is at path already (a link there
+// is not followed). kFailed: it cannot be made; the last-error value says why.
+enum class FolderMade { kMade, kExists, kFailed };
+FolderMade MakePrivateFolder(const wchar_t* path);
+
 // What a path named when it was opened (OpenedFile::state). kUnreachable:
 // the path cannot be handed to the file functions exactly, or asking failed
 // for another reason than the name not existing.

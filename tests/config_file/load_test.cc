@@ -126,6 +126,21 @@ TEST_F(LoadConfigFileTest, TextEndsAtTheFirstZeroByte) {
   EXPECT_EQ(document.FirstChildElement("b"), nullptr);
 }
 
+// TinyXML steps over as many bytes as a UTF-8 lead byte announces before it
+// looks again: a file that ends in one must not have it read past the text's
+// buffer (the sanitizer build instruments TinyXML to see it).
+TEST_F(LoadConfigFileTest, AFileThatEndsInALeadByteIsNotReadPastItsEnd) {
+  for (const char* lead : {"\xC3", "\xE0", "\xF0", "\xF4"}) {
+    for (const char* before : {"<a>", "<a b='", "<a><!--", "<a><![CDATA[", "<a "}) {
+      SCOPED_TRACE(std::string(before) + lead);
+      TiXmlDocument document;
+      EXPECT_FALSE(
+          Load(std::string("<?xml version=\"1.0\"?>\n<quorvane_configuration>") + before + lead,
+               document));
+    }
+  }
+}
+
 std::string Nested(int depth) {
   std::string text;
   for (int i = 0; i < depth; ++i) text += "<e>";

@@ -58,6 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
         // reload takes that '&' and keeps "amp;" as text.
         ReprintCase{"LeadByteBeforeAReference", UTF8_DECLARATION "<r a=\"\xC3&amp;\"/>", false},
         ReprintCase{"LeadByteInText", UTF8_DECLARATION "<r><e/>\xC3&amp;</r>", false},
+        // An apostrophe is printed as "&apos;" too: the lead byte takes its
+        // '&' along, and the text comes back as "\xC3&apos;".
+        ReprintCase{"LeadByteBeforeAnApostrophe", UTF8_DECLARATION "<note>\xC3'</note>", false},
+        ReprintCase{"LeadByteBeforeAQuote", UTF8_DECLARATION "<r a='\xC3\"'/>", false},
+        ReprintCase{"LeadByteBeforeAnAngle", UTF8_DECLARATION "<r>\xE2x&gt;</r>", false},
+        // "UTF8" names UTF-8 as "UTF-8" does, in any case.
+        ReprintCase{"LeadByteAfterADeclaredUtf8WithoutAHyphen",
+                    "<?xml version=\"1.0\" encoding=\"UTF8\"?><note>\xC3'</note>", false},
+        ReprintCase{"LeadByteAfterADeclaredUtf8InLowerCase",
+                    "<?xml version=\"1.0\" encoding=\"utf-8\"?><note>\xC3'</note>", false},
+        // 0xC0, 0xC1 and 0xF5 on are read as one byte each: nothing is taken along.
+        ReprintCase{"OverlongLeadBytes", UTF8_DECLARATION "<note>\xC0'\xC1&amp;\xF5'</note>", true},
+        ReprintCase{"LowestTwoByteLead", UTF8_DECLARATION "<note>\xC2'</note>", false},
         ReprintCase{"LeadBytesInALegacyDocument",
                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=x\xDD>\xC3&amp;</r>",
                     true},

@@ -1,5 +1,6 @@
 // check and the findings of import --dry-run: what the module would read
 // otherwise than a person reads it, each with its line.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ const Edit kEdits[] = {
     {">1024<", ">2 GB<", "number_not_plain", 48, "is read as 2"},
     {">1024<", ">-1<", "number_not_plain", 48, "is read as 4294967295"},
     {">1024<", ">99999999999<", "number_not_plain", 48, "is read as 2147483647"},
+    // The first number past the largest: no digit overflows 2^31 on the way.
+    {">1024<", ">2147483648<", "number_not_plain", 48, "is read as 2147483647: out of range"},
     {">1024<", ">0x400<", "number_not_plain", 48, "is read as 0"},
     {">1024<", "><", "number_not_plain", 48, "is read as 0"},
     {">1</support", ">0</support", "all_protocols_off", 42, "all four on"},
@@ -97,6 +100,23 @@ TEST_F(CheckTest, EachEditIsReportedWithItsLineByCheckAndByTheDryRun) {
   }
   EXPECT_FALSE(fs::exists(store()));
   EXPECT_FALSE(fs::exists(log()));
+}
+
+// An element inside a flag is no text beside elements: the flag has no
+// text at all, and each finding says only what the module does with it.
+TEST_F(CheckTest, AnElementInsideAFlagIsNotTakenForText) {
+  const fs::path file = Edited("<enabled>1</enabled>", "<enabled><value>1</value></enabled>");
+  for (std::vector<std::string> command :
+       {std::vector<std::string>{"check", "--json"},
+        std::vector<std::string>{"import", "--dry-run", "--json"}}) {
+    command.push_back(file.string());
+    const nlohmann::json out = Json(Run(command));
+    std::vector<std::string> kinds;
+    for (const nlohmann::json& finding : out["findings"]) kinds.push_back(finding["kind"]);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"case_or_prefix", "flag_not_boolean"}))
+        << command[0] << ": " << out.dump(1);
+  }
 }
 
 TEST_F(CheckTest, TheExampleAndItsExportCheckClean) {

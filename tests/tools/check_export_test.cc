@@ -143,6 +143,11 @@ TEST_F(ExportRefusalTest, CheckAndExportGiveTheSameReason) {
       {"broken.xml", "<a>\n<b></c>\n</a>\n", "not_loaded", "not well-formed", "</c>"},
       {"lead.xml", "<?xml version=\"1.0\"?>\n<a>\n\t<b>\xC3&amp;</b>\n</a>\n", "changed_by_saving",
        "does not read back", "\xC3&amp;"},
+      // Saved, the apostrophe would come back as text: "\xC3&apos;".
+      {"apostrophe.xml", "<?xml version=\"1.0\"?>\n<a>\n\t<note>\xC3'</note>\n</a>\n",
+       "changed_by_saving", "does not read back", "\xC3'"},
+      {"utf8.xml", "<?xml version=\"1.0\" encoding=\"UTF8\"?>\n<a>\n\t<note>\xC3'</note>\n</a>\n",
+       "changed_by_saving", "does not read back", "\xC3'"},
       {"folder", "", "not_loaded", "folder", nullptr},
   };
   for (const Refused& c : cases) {

@@ -169,6 +169,31 @@ TEST_F(BackupTest, ALinkToTheStoreAndTheStoreShareOneBackup) {
   EXPECT_FALSE(fs::exists(Backup(link)));
 }
 
+// A link at the backup's name is not followed even to a file beside the
+// store, in the store's own folder, nor to the store itself: neither the
+// file it leads to nor the link changes.
+TEST_F(BackupTest, ALinkAtTheBackupsNameIsNotFollowedWithinTheFolder) {
+  Set({"max_disk_cache_size_mb=1"});
+  const fs::path victim = dir_ / "victim.txt";
+  WriteBytes(victim, "mine\n");
+  for (const fs::path& target : {fs::path("victim.txt"), victim, fs::path("store.json")}) {
+    SCOPED_TRACE(target);
+    fs::remove(Backup(store()));
+    fs::create_symlink(target, Backup(store()));
+    const std::string store_before = ReadBytes(store());
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"set", "max_disk_cache_size_mb=2"}, {"undo"}}) {
+      const ToolRun run = Run(command);
+      EXPECT_EQ(run.status, 2) << command[0] << ": " << run.err;
+      EXPECT_THAT(run.err, HasSubstr("(a symbolic link is there, and it is not followed)"))
+          << command[0];
+      EXPECT_EQ(ReadBytes(store()), store_before) << command[0];
+      EXPECT_EQ(ReadBytes(victim), "mine\n") << command[0];
+      EXPECT_TRUE(fs::is_symlink(Backup(store()))) << command[0];
+    }
+  }
+}
+
 // What is at the backup's name is read only when it is a regular file of
 // the right owner, and never waited on: undo refuses, and neither file
 // changes.
@@ -198,10 +223,21 @@ TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
     WriteBytes(backup, "{}");
     ASSERT_EQ(::chown(backup.c_str(), kOtherUser, kOtherUser), 0);
     expected = "(it belongs to another user than the store's owner or the caller)";
+  } else if (kind == "put_back_not_text") {
+    WriteBytes(backup,
+               nlohmann::json{{"undo", {{{"store", store_before}, {"put_back", 7}}}}}.dump());
+    expected = "is not one that undo wrote";
+  } else if (kind == "put_back_not_a_store") {
+    WriteBytes(
+        backup,
+        nlohmann::json{{"undo", {{{"store", store_before}, {"put_back", "[1, 2]"}}}}}.dump());
+    expected = "holds no store that could be read back";
   } else {
     WriteBytes(backup, "{\"undo\": 7, garbage");
     expected = "is not one that undo wrote";
   }
+  const bool is_backup_text = kind == "garbage" || kind.rfind("put_back", 0) == 0;
+  const std::string backup_before = is_backup_text ? ReadBytes(backup) : std::string();
   const struct stat before = StatOf(backup);
   for (const char* dry : {"--dry-run", ""}) {
     std::vector<std::string> arguments = {"undo"};
@@ -216,14 +252,20 @@ TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
   const struct stat after = StatOf(backup);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtime, before.st_mtime);
-  if (kind == "garbage") {
-    EXPECT_EQ(ReadBytes(backup), "{\"undo\": 7, garbage");
-  }
+  if (!is_backup_text) return;
+  EXPECT_EQ(ReadBytes(backup), backup_before);
+  // A backup that is none is no reason to refuse a later change, which
+  // starts the way back afresh; the store still reads.
+  EXPECT_EQ(Run({"show"}).status, 0);
+  Set({"max_disk_cache_size_mb=3"});
+  Undo();
+  EXPECT_EQ(ReadBytes(store()), store_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableBackupTest,
                          ::testing::Values("pipe", "endless", "folder", "empty", "foreign",
-                                           "garbage"));
+                                           "garbage", "put_back_not_text",
+                                           "put_back_not_a_store"));
 
 // A store that was changed without the tool is not "undone" to a backup of
 // another store.

@@ -168,7 +168,62 @@ TEST_F(ExportReplaceTest, AFileThatIsTheSectionAloneComesOutWithOneSection) {
   EXPECT_THAT(text, HasSubstr("<max_disk_cache_size_mb>77</max_disk_cache_size_mb>"));
 }
 
+// removed_sections counts each section that was taken out once: a root that
+// is itself a section goes whole, with whatever sections it holds.
+TEST_F(ExportReplaceTest, CountsTheSectionsItTookOut) {
+  struct Case {
+    const char* text;
+    int removed;
+  };
+  const Case cases[] = {
+      {"<quorvane_configuration><proxy/></quorvane_configuration>", 0},
+      {"<wan_optimization><enabled>1</enabled></wan_optimization>", 1},
+      {"<wan_optimization><wan_optimization/><WAN_OPTIMIZATION/></wan_optimization>", 1},
+      {"<quorvane_configuration><wan_optimization/><proxy/><Wan_Optimization/>"
+       "</quorvane_configuration>",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const fs::path file = ConfigFile("host.xml", c.text);
+    const ToolRun run = Run({"export", "--replace", "--json", file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Json(run)["removed_sections"], c.removed);
+    EXPECT_EQ(CountSections(ReadBytes(file)), 1) << ReadBytes(file);
+  }
+}
+
 using StandardStreamTest = ToolTest;
+
+// export - --into F writes what export F would leave in F, and export
+// --replace - --into F what export --replace F would: without --replace, F's
+// own section stays beside the new one.
+TEST_F(StandardStreamTest, ExportIntoAFileGivesWhatTheExportOfTheFileWouldSave) {
+  Set({"max_disk_cache_size_mb=31"});
+  const std::string text =
+      "<quorvane_configuration>\n  <wan_optimization>\n    <!-- kept -->\n"
+      "    <cache_note>mine</cache_note>\n  </wan_optimization>\n</quorvane_configuration>\n";
+  const fs::path source = ConfigFile("source.xml", text);
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "--replace" : "without --replace");
+    std::vector<std::string> into = {"export"}, plain = {"export"};
+    if (replace) {
+      into.emplace_back("--replace");
+      plain.emplace_back("--replace");
+    }
+    into.insert(into.end(), {"-", "--into", source.string()});
+    const fs::path saved = ConfigFile("saved.xml", text);
+    plain.push_back(saved.string());
+    const ToolRun to_output = Run(into);
+    ASSERT_EQ(to_output.status, 0) << to_output.err;
+    ASSERT_EQ(Run(plain).status, 0);
+    EXPECT_EQ(to_output.out, ReadBytes(saved));
+    EXPECT_EQ(CountSections(to_output.out), replace ? 1 : 2);
+    EXPECT_EQ(to_output.out.find("<cache_note>mine</cache_note>") != std::string::npos, !replace)
+        << to_output.out;
+    EXPECT_EQ(ReadBytes(source), text);
+  }
+}
 
 TEST_F(StandardStreamTest, ImportAndDryRunReadStandardInput) {
   std::string bad = ReadBytes(Example("wan_optimization_bad_values.xml"));

@@ -262,6 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "wan_acceleration.database_path is an array, not text or null"},
         BrokenStore{"components", "{\"installed_components\": [8, true]}",
                     "installed_components is not a list of whole numbers that fit an int: true"},
+        // Cast to an int, this one would read as component 8.
+        BrokenStore{"component_below_int_min", "{\"installed_components\": [-4294967288]}",
+                    "installed_components is not a list of whole numbers that fit an int: "
+                    "-4294967288"},
+        BrokenStore{"component_above_int_max", "{\"installed_components\": [4294967304]}",
+                    "installed_components is not a list of whole numbers that fit an int: "
+                    "4294967304"},
         BrokenStore{"not_an_object", "[1, 2]", "the document is an array, not an object"},
         BrokenStore{"too_deep", kTooDeep.c_str(), "nested deeper than 64 levels"}),
     [](const ::testing::TestParamInfo<BrokenStore>& info) { return std::string(info.param.name); });

@@ -247,6 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{"show"}, std::vector<std::string>{"show", "--json"},
                       std::vector<std::string>{"--help"}, std::vector<std::string>{"set", "--help"},
                       std::vector<std::string>{"--version"},
+                      // A stored key (0 otherwise) and one the store does not hold (4).
+                      std::vector<std::string>{"get", "max_disk_cache_size_mb"},
+                      std::vector<std::string>{"get", "max_disk_cache_size_mb", "--json"},
+                      std::vector<std::string>{"get", "enabled", "--json"},
                       std::vector<std::string>{"import", "--dry-run",
                                                MAVRELON_EXAMPLES_DIR
                                                "/wan_optimization_bad_values.xml"},

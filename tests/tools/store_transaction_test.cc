@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "posix/traced_tool.h"
 #include "tool_fixture.h"
 
 namespace tools_test {
@@ -53,6 +56,50 @@ TEST_F(ImportCommitTest, StoresTheResultAndSaysSo) {
                                  " is unchanged"));
   EXPECT_EQ(ReadBytes(store()), stored);
   EXPECT_TRUE(fs::is_empty(temp())) << "the scratch copy was left behind";
+}
+
+// The scratch copy of the store is the caller's alone from the instant its
+// folder exists, whatever the umask: at every file call of a run, each entry
+// of the temporary folder is a folder of the caller's with mode 0700.
+TEST_F(ImportCommitTest, TheScratchFolderIsTheCallersAloneFromTheStart) {
+  Set({"max_disk_cache_size_mb=7"});
+  const std::string file =
+      ConfigFile("full.xml", FullConfiguration("<enabled>0</enabled>")).string();
+  const std::string host = Example("quorvane_configuration.xml").string();
+  const mode_t old_mask = ::umask(0);
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"import", file},
+                                             {"import", "--dry-run", file},
+                                             {"temp-import", file},
+                                             {"export", "--replace", host}}) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    int folders_seen = 0;
+    std::set<std::string> open_to_others;
+    const TracedRun traced =
+        RunTraced(command, Environment(), dir_ / "output", [&](int, const SystemCall&) {
+          std::error_code code;
+          for (const fs::directory_entry& entry : fs::directory_iterator(temp(), code)) {
+            struct stat info {};
+            if (::lstat(entry.path().c_str(), &info) != 0) continue;  // gone since
+            if (S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 0700 &&
+                info.st_uid == ::geteuid()) {
+              ++folders_seen;
+            } else {
+              std::ostringstream seen;
+              seen << entry.path().filename().string() << " mode " << std::oct
+                   << (info.st_mode & 0177777);
+              open_to_others.insert(seen.str());
+            }
+          }
+          return false;
+        });
+    EXPECT_EQ(traced.run.signal, 0);
+    EXPECT_NE(traced.run.status, 2) << traced.run.err;
+    EXPECT_GT(folders_seen, 0) << "no scratch folder";
+    EXPECT_THAT(open_to_others, ::testing::IsEmpty());
+    EXPECT_TRUE(fs::is_empty(temp())) << "the scratch copy was left behind";
+  }
+  ::umask(old_mask);
 }
 
 class UnreadableStoreTest : public ToolTest, public ::testing::WithParamInterface<std::string> {};

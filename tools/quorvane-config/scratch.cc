@@ -11,6 +11,7 @@
 namespace quorvane_config {
 
 namespace fs = std::filesystem;
+namespace port = mavrelon::port;
 
 std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
   std::error_code code;
@@ -23,15 +24,21 @@ std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path candidate = base / ("quorvane-config-" + std::to_string(random()));
-    if (fs::create_directory(candidate, code)) {
+    // The copy of the store is no one else's, not for an instant: what
+    // another user put in a folder open to all would be taken for the copy.
+    const port::FolderMade made = port::MakePrivateFolder(WidePath(candidate.u8string()).c_str());
+    if (made == port::FolderMade::kMade) {
       auto folder = std::unique_ptr<ScratchFolder>(new ScratchFolder(candidate));
-      // The copy of the store is no one else's to read.
+      // A umask may have taken the owner's own bits; this gives them back.
       fs::permissions(candidate, fs::perms::owner_all, code);
       if (!code) return folder;
       *error = "cannot restrict " + candidate.u8string() + ": " + code.message();
       return nullptr;
     }
-    if (code) break;  // not a name clash
+    if (made == port::FolderMade::kFailed) {  // not a name clash
+      code = std::error_code(static_cast<int>(port::LastErrorValue()), std::system_category());
+      break;
+    }
   }
   *error = "cannot make a folder under " + base.u8string() +
            (code ? ": " + code.message() : std::string());

@@ -4,7 +4,9 @@
 Each row starts from a fresh store made by the tool, runs the module in check
 mode, then for real, and asserts: check mode leaves the store byte-identical;
 both runs fail, or neither; and `changed` of both equals "the store's bytes
-differ" after the real run.
+differ" after the real run. A row that says what it expects is also held to
+that: whether both runs fail, whether both report a change, and values that
+the store holds after the real run.
 
     check_mode_table.py TOOL MODULE_FILE EXAMPLES_DIR
 """
@@ -37,10 +39,26 @@ DEFAULTS_FILE = """<quorvane_configuration>
 ALL_STORED = ["enabled=1", "protocols=15", "max_disk_cache_size_mb=1024",
               "database_path=/srv/wan.db"]
 
-# (name, the store's set-up as set arguments or None for no store, params)
+# The configuration module beside the tool, as a host installs them.
+MODULE_BESIDE_TOOL = os.path.join(os.path.dirname(os.path.abspath(TOOL)), "libmavrelon.so")
+
+# What a row expects of both runs: both fail, neither fails and both report
+# no change, or neither fails and both report a change, with these values
+# stored after the real run.
+FAILS = {"failed": True, "changed": False}
+SAME = {"failed": False, "changed": False}
+
+
+def changes(**stored):
+    return {"failed": False, "changed": True, "stored": stored}
+
+
+# (name, the store's set-up as set arguments, bytes to write as the store,
+# or None for no store, params[, what the row expects])
 ROWS = [
-    ("protocols none on a fresh store", None, {"protocols": ["none"]}),
-    ("protocols [] on a fresh store", None, {"protocols": []}),
+    ("protocols none on a fresh store", None, {"protocols": ["none"]}, changes(protocols=0)),
+    ("protocols [] on a fresh store", None, {"protocols": []}, changes(protocols=0)),
+    ("protocols [] when stored as 9", ["protocols=9"], {"protocols": []}, changes(protocols=0)),
     ("protocols all on a fresh store", None, {"protocols": ["all"]}),
     ("protocols all when stored as 0", ["protocols=0"], {"protocols": ["all"]}),
     ("protocols all when stored as 15", ["protocols=15"], {"protocols": ["all"]}),
@@ -56,12 +74,14 @@ ROWS = [
     ("enabled off", None, {"enabled": False}),
     ("enabled on when stored on", ["enabled=1"], {"enabled": True}),
     ("empty path over a stored one", ["database_path=/srv/a.db"], {"database_path": ""}),
-    ("the same path", ["database_path=/srv/a.db"], {"database_path": "/srv/a.db"}),
+    ("the same path", ["database_path=/srv/a.db"], {"database_path": "/srv/a.db"}, SAME),
     ("path back to the default", ["database_path=/srv/a.db"], {"default": ["database_path"]}),
     ("path default when it is one", None, {"default": ["database_path"]}),
     ("a stored key the host keeps", ["enabled=0"], {"default": ["enabled"]}),
     ("several keys, one bad", ["enabled=1"], {"enabled": False, "max_disk_cache_size_mb": -1}),
-    ("import with warnings", ALL_STORED, {"import_file": "bad_values.xml"}),
+    # Value warnings are the tool's exit 3: imported, not failed.
+    ("import with warnings", ALL_STORED, {"import_file": "bad_values.xml"},
+     changes(enabled=0, max_disk_cache_size_mb=2048)),
     ("import of a file that does not load", ALL_STORED, {"import_file": "broken.xml"}),
     ("import of a missing file", ALL_STORED, {"import_file": "missing.xml"}),
     ("import that changes values", ALL_STORED, {"import_file": "host.xml"}),
@@ -71,7 +91,18 @@ ROWS = [
     # The import stores every key: the host's defaults become stored values.
     ("import over the host's defaults", None, {"import_file": "host.xml"}),
     ("import of the defaults' values over them", None, {"import_file": "defaults.xml"}),
-    ("import of a file without a section", None, {"import_file": "no_section.xml"}),
+    ("import of a file without a section", None, {"import_file": "no_section.xml"}, SAME),
+    # A store that cannot be read fails every task on it.
+    ("set on a store that is not JSON", b"{ not json", {"enabled": False}, FAILS),
+    ("import into a store that is not JSON", b"{ not json", {"import_file": "host.xml"}, FAILS),
+    ("set on a store of the wrong form", b'{"wan_acceleration": {"enabled": "on"}}',
+     {"max_disk_cache_size_mb": 5}, FAILS),
+    # module_path is the module that the tool loads.
+    ("import through a missing module", ALL_STORED,
+     {"import_file": "host.xml", "module_path": "missing/libmavrelon.so"}, FAILS),
+    ("import through the module named", ALL_STORED,
+     {"import_file": "host.xml", "module_path": MODULE_BESIDE_TOOL},
+     changes(max_disk_cache_size_mb=4096)),
 ]
 
 
@@ -96,16 +127,34 @@ def snapshot(work):
 
 
 def tool(work, *arguments):
-    subprocess.run([TOOL, "--store", os.path.join(work, "store.json"),
-                    "--log", os.path.join(work, "log")] + list(arguments),
-                   check=True, capture_output=True)
+    return subprocess.run([TOOL, "--store", os.path.join(work, "store.json"),
+                           "--log", os.path.join(work, "log")] + list(arguments),
+                          check=True, capture_output=True).stdout
+
+
+def unmet(expected, checked, real, work):
+    """What of the row's expectation the two runs do not meet."""
+    problems = []
+    for mode, result in (("check", checked), ("real", real)):
+        for key in ("failed", "changed"):
+            if bool(result.get(key)) != expected[key]:
+                problems.append("%s mode says %s=%s, the row expects %s (%s)" % (
+                    mode, key, result.get(key), expected[key], result.get("msg")))
+    if expected.get("stored"):
+        shown = json.loads(tool(work, "show", "--json"))
+        for key, value in sorted(expected["stored"].items()):
+            if shown.get(key) != value:
+                problems.append("the store holds %s=%r, the row expects %r" % (
+                    key, shown.get(key), value))
+    return problems
 
 
 def run_module(work, params, check_mode):
     args = dict(params, executable=TOOL, store=os.path.join(work, "store.json"),
                 log=os.path.join(work, "log"))
-    if "import_file" in args:
-        args["import_file"] = os.path.join(work, args["import_file"])
+    for key in ("import_file", "module_path"):
+        if key in args:
+            args[key] = os.path.join(work, args[key])
     path = os.path.join(work, "args.json")
     with open(path, "w") as f:
         json.dump({"ANSIBLE_MODULE_ARGS": dict(args, _ansible_check_mode=check_mode,
@@ -120,7 +169,7 @@ def run_module(work, params, check_mode):
 
 def main():
     failures = []
-    for name, setup, params in ROWS:
+    for name, setup, params, *expected in ROWS:
         work = tempfile.mkdtemp()
         try:
             shutil.copy(os.path.join(EXAMPLES, "wan_optimization_bad_values.xml"),
@@ -133,7 +182,10 @@ def main():
                 f.write("<quorvane_configuration><proxy/></quorvane_configuration>\n")
             with open(os.path.join(work, "broken.xml"), "w") as f:
                 f.write(HOST_FILE[:-30])
-            if setup:
+            if isinstance(setup, bytes):
+                with open(os.path.join(work, "store.json"), "wb") as f:
+                    f.write(setup)
+            elif setup:
                 tool(work, "set", *setup)
             store = os.path.join(work, "store.json")
             before = read(store)
@@ -161,6 +213,8 @@ def main():
                         problems.append("%s mode's diff lists %s, which does not change" % (mode, key))
             if differs and not real.get("failed") and not (real.get("diff") or {}).get("after"):
                 problems.append("the store changed but the diff is empty")
+            if expected:
+                problems += unmet(expected[0], checked, real, work)
             print("%-40s changed=%-5s failed=%-5s %s" % (
                 name, real.get("changed"), bool(real.get("failed")), "FAIL" if problems else "ok"))
             failures += ["%s: %s" % (name, p) for p in problems]

@@ -284,6 +284,16 @@ bool ResolvedPath(const wchar_t* path, std::wstring* out) {
          ExactWidePath(target.c_str(), out);
 }
 
+FolderMade MakePrivateFolder(const wchar_t* path) {
+  std::string narrow;
+  if (!ExactNarrowPath(path, &narrow) || narrow.empty()) {
+    errno = EINVAL;
+    return FolderMade::kFailed;
+  }
+  if (::mkdir(narrow.c_str(), 0700) == 0) return FolderMade::kMade;
+  return errno == EEXIST ? FolderMade::kExists : FolderMade::kFailed;
+}
+
 void SetLastErrorValue(std::uint32_t value) { errno = static_cast<int>(value); }
 
 std::uint32_t LastErrorValue() { return static_cast<std::uint32_t>(errno); }

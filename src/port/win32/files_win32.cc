@@ -256,6 +256,17 @@ std::FILE* OpenedFile::ReleaseStream() {
   return stream;
 }
 
+FolderMade MakePrivateFolder(const wchar_t* path) {
+  if (path == nullptr || *path == L'\0') {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return FolderMade::kFailed;
+  }
+  if (::CreateDirectoryW(Reachable(path).c_str(), nullptr)) return FolderMade::kMade;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? FolderMade::kExists
+                                                                     : FolderMade::kFailed;
+}
+
 void SetLastErrorValue(std::uint32_t value) { ::SetLastError(value); }
 
 std::uint32_t LastErrorValue() { return ::GetLastError(); }

@@ -328,6 +328,29 @@ TEST_P(Made, TheNewFileIsSyncedBeforeItIsNamed) {
   }
 }
 
+// A host that starts a program while a file is being replaced must not hand
+// it the new file: the child could write into it after the commit.
+TEST_P(Made, AProgramStartedMeanwhileGetsNoDescriptorOfTheNewFile) {
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "over a file" : "a new file");
+    fs::remove(target_);
+    if (existed) ts::WriteBytes(target_, "old");
+    auto replacement = Create(target_);
+    ASSERT_NE(replacement, nullptr);
+    const int fd = ::fileno(replacement->stream());
+    const int flags = ::fcntl(fd, F_GETFD);
+    ASSERT_GE(flags, 0);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    const int status = ts::InChild([&] {
+      ::execl("/bin/sh", "sh", "-c", "[ ! -e \"$1\" ]", "sh", held.c_str(),
+              static_cast<char*>(nullptr));
+      return 127;
+    });
+    EXPECT_EQ(status, 0) << "the program started holds " << held;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Made,
                          ::testing::Values(Kind{"Unnamed", TemporaryKind::kUnnamedWherePossible},
                                            Kind{"Named", TemporaryKind::kNamed}),

@@ -1,6 +1,9 @@
-# TinyXML for Windows: Debian's source package tinyxml, the release and the
-# patches of the native build's libtinyxml-dev, fetched with apt-get source
-# when the tree is configured and compiled here as a static library.
+# TinyXML from Debian's source package tinyxml, the release and the patches
+# of the native build's libtinyxml-dev, fetched with apt-get source when the
+# tree is configured and compiled here as a static library: for Windows, which
+# Debian ships no TinyXML for, and for the sanitizer build, so that ASan and
+# UBSan see inside the parser (Debian's libtinyxml is not instrumented, and
+# an over-read of the loader's buffer would happen there, unseen).
 set(MAVRELON_TINYXML_DIR ${CMAKE_BINARY_DIR}/_deps/tinyxml)
 set(_tinyxml_src ${MAVRELON_TINYXML_DIR}/src)
 set(_tinyxml_stamp ${MAVRELON_TINYXML_DIR}/fetched)
@@ -20,7 +23,8 @@ if(NOT EXISTS ${_tinyxml_stamp})
   if(NOT _tinyxml_result EQUAL 0 OR NOT EXISTS ${_tinyxml_src}/tinyxml.h)
     message(FATAL_ERROR
       "Could not fetch Debian's tinyxml source package (see apt's messages above). "
-      "The Windows build needs the machine's Debian archives to be reachable.")
+      "A build of TinyXML from source (Windows, MAVRELON_SANITIZE) needs the machine's "
+      "Debian archives to be reachable.")
   endif()
   file(WRITE ${_tinyxml_stamp} "${_tinyxml_version}\n")
 endif()
@@ -32,6 +36,7 @@ add_library(mavrelon_tinyxml STATIC
   ${_tinyxml_src}/tinyxmlerror.cpp)
 target_compile_definitions(mavrelon_tinyxml PUBLIC TIXML_USE_STL)
 target_include_directories(mavrelon_tinyxml SYSTEM PUBLIC ${_tinyxml_src})
-# Its own warnings are not ours to fix.
+# Its own warnings are not ours to fix; the sanitizers, set for every
+# target, instrument it as they do the module.
 target_compile_options(mavrelon_tinyxml PRIVATE -w)
 add_library(tinyxml::tinyxml ALIAS mavrelon_tinyxml)
