@@ -209,8 +209,10 @@ TEST_P(EscapingTest, JsonCarriesControlsAsEscapes) {
   const ToolRun unknown = Run({"--json", "x" + text.raw});
   ExpectNoRawControl(unknown);
   EXPECT_THAT(unknown.out, HasSubstr(text.json));
-  // From the store: set takes text that is not UTF-8 as replaced.
-  Set({"database_path=" + text.raw});
+  // From the store, which holds UTF-8 alone: set refuses other bytes rather
+  // than store another path, so those reach it replaced, as a host may have
+  // stored them.
+  Set({"database_path=" + text.exact});
   const ToolRun shown = Run({"show", "--json"});
   ExpectNoRawControl(shown);
   EXPECT_THAT(shown.out, HasSubstr(text.json));
