@@ -314,10 +314,47 @@ TEST_F(SharedFolderTest, ANewStoreIsNotMadeThroughAPlantedLink) {
     SCOPED_TRACE(command[0]);
     const ToolRun run = RunShared(command);
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("cannot make the store " + shared_store().string()));
-    EXPECT_THAT(run.err, HasSubstr("symbolic link"));
+    EXPECT_THAT(run.err, HasSubstr("cannot use the store " + shared_store().string()));
+    EXPECT_THAT(run.err, HasSubstr("symbolic link on the way belongs to another user"));
     EXPECT_TRUE(fs::is_symlink(shared_store()));
     EXPECT_TRUE(fs::is_empty(dir_ / "victim"));
+    for (const auto& entry : fs::directory_iterator(shared()))
+      EXPECT_EQ(entry.path(), shared_store());
+  }
+  // Root's own link that leads to nothing is not where a new store goes
+  // either.
+  ASSERT_EQ(::lchown(shared_store().c_str(), 0, 0), 0);
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + " through root's link");
+    const ToolRun run = RunShared(command);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("cannot make the store " + shared_store().string()));
+    EXPECT_THAT(run.err, HasSubstr("symbolic link"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "victim"));
+  }
+}
+
+// Another user's file where the store goes, in the shared folder, is not
+// taken as root's store: not read, not written, and no backup of it is made.
+TEST_F(SharedFolderTest, AnotherUsersStoreIsRefused) {
+  WriteBytes(shared_store(), "{\"wan_acceleration\": {\"max_disk_cache_size_mb\": 7}}\n");
+  ASSERT_EQ(::chown(shared_store().c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chmod(shared_store().c_str(), 0666), 0);
+  const std::string before = ReadBytes(shared_store());
+  const std::vector<std::vector<std::string>> commands = {
+      {"set", "max_disk_cache_size_mb=1"},
+      {"get", "max_disk_cache_size_mb"},
+      {"import", Example("quorvane_configuration.xml").string()},
+      {"undo"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const ToolRun run = RunShared(command);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(shared_store().string()));
+    EXPECT_THAT(run.err, HasSubstr("belongs to another user"));
+    EXPECT_EQ(run.out.find('7'), std::string::npos) << run.out;
+    EXPECT_EQ(ReadBytes(shared_store()), before);
     for (const auto& entry : fs::directory_iterator(shared()))
       EXPECT_EQ(entry.path(), shared_store());
   }
