@@ -222,7 +222,9 @@ TEST_F(CompanionsTest, AFolderLinkOfAnotherUserOnTheWayIsNotFollowed) {
   ClearVariable("TARNEXA_LOG");
   SetVariable("TARNEXA_STORE", planted / "settings.json");
   EXPECT_EQ(Set({0, L"/db", 15, 6}), 0);
-  EXPECT_EQ(tarnexa_begin_store_transaction(), nullptr);
+  tarnexa_store_transaction* transaction = tarnexa_begin_store_transaction();
+  EXPECT_EQ(transaction, nullptr);
+  if (transaction != nullptr) tarnexa_end_store_transaction(transaction);
   EXPECT_EQ(in_victim(), before);
 
   ASSERT_EQ(::lchown(planted.c_str(), ::geteuid(), ::getegid()), 0);
