@@ -49,7 +49,8 @@ typedef struct tarnexa_settings_change {
 TARNEXA_API int tarnexa_change_settings(const tarnexa_settings_change *change);
 
 /* A transaction on the store: its exclusive lock, taken on the store where the
-   environment says it is at the start (the folders above it are made), and
+   environment says it is at the start (the folders above the default location
+   are made; a store that TARNEXA_STORE names in a missing folder fails), and
    held until the end. Every writer of this library takes the same lock (one
    per resolved path: a symbolic link to the store and the store share it), so
    a transaction sees no other write from its copy to its replace. A tool that

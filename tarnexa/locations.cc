@@ -30,6 +30,11 @@ bool StorePath(std::wstring* path) {
   return QuorvaneFile(L"settings.json", path);
 }
 
+bool StoreIsAtDefaultLocation() {
+  std::wstring value;
+  return !platform::GetEnvironment(L"TARNEXA_STORE", &value);
+}
+
 std::wstring LockPathFor(const std::wstring& store_path) {
   std::wstring resolved;
   return (platform::ResolveFilePath(store_path, &resolved) ? resolved : store_path) + L".lock";
@@ -54,6 +59,11 @@ bool LogPath(const wchar_t* identity, std::wstring* path) {
   if (!StorePath(&store)) return false;
   *path = JoinPath(ParentDirectory(store), std::wstring(identity) + L".log");
   return true;
+}
+
+bool LogIsAtDefaultLocation() {
+  std::wstring value;
+  return !platform::GetEnvironment(L"TARNEXA_LOG", &value) && StoreIsAtDefaultLocation();
 }
 
 std::wstring ParentDirectory(const std::wstring& path) {

@@ -12,6 +12,11 @@ namespace tarnexa {
 // folder. False when TARNEXA_STORE is set but empty.
 bool StorePath(std::wstring* path);
 
+// True when TARNEXA_STORE is unset: the store is at the host library's own
+// location, whose folders it makes. A location that the user named is used
+// only where its folder exists.
+bool StoreIsAtDefaultLocation();
+
 // The lock file that writers of the store at store_path hold: beside the file
 // that the path resolves to, so that a symbolic link to the store and the
 // store itself share one lock.
@@ -29,6 +34,10 @@ bool IsValidIdentity(const wchar_t* identity);
 // $TARNEXA_LOG, else <identity>.log beside the store. False for an invalid
 // identity, and when TARNEXA_LOG is set but empty.
 bool LogPath(const wchar_t* identity, std::wstring* path);
+
+// True when neither TARNEXA_LOG nor TARNEXA_STORE is set: the log is in the
+// host library's own folder, which it makes.
+bool LogIsAtDefaultLocation();
 
 // The folder that holds path: empty for a bare name, the root kept whole.
 std::wstring ParentDirectory(const std::wstring& path);

@@ -79,7 +79,8 @@ bool WriteLine(log_handle handle, const wchar_t* format, std::va_list args) {
   const std::wstring directory = tarnexa::ParentDirectory(path);
   std::wstring store;
   if (!tarnexa::StorePath(&store)) store.clear();
-  return (directory.empty() || tarnexa::platform::CreateDirectories(directory)) &&
+  return (directory.empty() || !tarnexa::LogIsAtDefaultLocation() ||
+          tarnexa::platform::CreateDirectories(directory)) &&
          tarnexa::platform::AppendToFile(path, store, line);
 }
 

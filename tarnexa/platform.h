@@ -36,11 +36,18 @@ const char* LineEnd();
 // folder afterwards.
 bool CreateDirectories(const std::wstring& directory);
 
+// True when directory is a folder now.
+bool IsFolder(const std::wstring& directory);
+
 enum class ReadResult { kRead, kMissing, kFailed };
 
 // The whole file. kMissing when the file or a folder above it does not
 // exist; kFailed for every other failure, and for anything but a regular
-// file (a pipe, a device or a folder is never read or waited for).
+// file (a pipe, a device or a folder is never read or waited for). On POSIX
+// the file is found by the platform layer (port/port.h), so a link in a
+// shared folder is followed only as its rule allows (else EACCES), and a file
+// that another user could have put there (port::PlantedByAnother) is not
+// read (EPERM).
 ReadResult ReadWholeFile(const std::wstring& path, std::string* content);
 
 // Replaces the file at path with content in one step, by the platform
@@ -49,9 +56,10 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string* content);
 // reader sees the old file or the new one, never a part. A symbolic link at
 // path is followed and stays; the file keeps its permission bits, and a new
 // one is its owner's alone. Anything but a regular file or nothing at path
-// is refused. On failure path is as it was and no new file is left behind.
-// A file that does not exist yet is made only at path's own final name: a
-// symbolic link there that leads to nothing is refused, not followed.
+// is refused, and so is what IsPlantedStore refuses. On failure path is as it
+// was and no new file is left behind. A file that does not exist yet is made
+// only at path's own final name: a symbolic link there that leads to nothing
+// is refused, not followed.
 // One implementation for both platforms (port_files.cc).
 bool ReplaceWholeFile(const std::wstring& path, const std::string& content);
 
@@ -59,6 +67,14 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& content);
 // reparse point) is at its final name: ReplaceWholeFile would refuse to make
 // the file there. *why then says so, in words for a message.
 bool IsNewFileThroughLink(const std::wstring& path, std::wstring* why);
+
+// True when the store at path is not to be used because another user could
+// have put it there (POSIX): a symbolic link on the way, in a folder that
+// everyone may write with the sticky bit (as /tmp), of neither the caller nor
+// the folder's owner, or the store's file itself in such a folder, of neither
+// of them (port::MeetsRefusedLink, port::PlantedByAnother). ReadWholeFile and
+// ReplaceWholeFile refuse both; this tells why before, in words for *why.
+bool IsPlantedStore(const std::wstring& path, std::wstring* why);
 
 // The file that path names with every symbolic link followed, as an absolute
 // path, so that all the names of one store lead to one name. A path whose

@@ -1,5 +1,6 @@
 // The host library's file operations that are the same on both platforms:
 // the platform layer's.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -15,11 +16,15 @@ using mavrelon::port::PathState;
 // What a write of path reaches: the file at the end of its links when there
 // is one; when there is none, the name itself, not followed. In a folder that
 // others write, a dangling link there is another user's choice of where a
-// new file is made.
+// new file is made, and a file of theirs is not the caller's store.
 OpenedFile WriteTarget(const std::wstring& path) {
   OpenedFile found(path.c_str());
   if (found.state() == PathState::kMissing)
     found = mavrelon::port::OpenCompanion(path.c_str(), found);
+  if (mavrelon::port::PlantedByAnother(found)) {
+    errno = EPERM;
+    return OpenedFile();
+  }
   return found;
 }
 
@@ -62,6 +67,22 @@ std::wstring HeldElsewhereText(unsigned wait_ms) {
   const std::wstring waited = wait_ms % 1000 == 0 ? std::to_wstring(wait_ms / 1000) + L" seconds"
                                                   : std::to_wstring(wait_ms) + L" milliseconds";
   return L"another process holds the lock; it was waited for " + waited;
+}
+
+bool IsPlantedStore(const std::wstring& path, std::wstring* why) {
+  const int saved = errno;
+  bool planted = false;
+  if (mavrelon::port::MeetsRefusedLink(path.c_str())) {
+    *why =
+        L"a symbolic link on the way belongs to another user, in a folder that others may write; "
+        L"it is not followed";
+    planted = true;
+  } else if (mavrelon::port::PlantedByAnother(OpenedFile(path.c_str()))) {
+    *why = L"it belongs to another user, in a folder that others may write";
+    planted = true;
+  }
+  errno = saved;
+  return planted;
 }
 
 }  // namespace tarnexa::platform

@@ -26,6 +26,9 @@ std::wstring Wide(const std::string& text) {
 }
 
 bool ReadDocument(const std::wstring& path, Json* document) {
+  std::wstring why;
+  if (platform::IsPlantedStore(path, &why))
+    return Failed(L"cannot use " + path + L" (" + why + L")");
   std::string content;
   switch (platform::ReadWholeFile(path, &content)) {
     case platform::ReadResult::kMissing: *document = Json::object(); return true;
@@ -97,13 +100,24 @@ std::unique_ptr<StoreTransaction> StoreTransaction::Begin(std::wstring* error) {
     *error = L"the store's location cannot be told";
     return nullptr;
   }
+  // Only the host library's own location is made: a folder that the user
+  // named and that is missing is more likely mistyped than meant.
   const std::wstring directory = ParentDirectory(path);
-  if (!directory.empty() && !platform::CreateDirectories(directory)) {
+  if (!directory.empty() && StoreIsAtDefaultLocation() && !platform::CreateDirectories(directory)) {
     *error = L"cannot make the folder " + directory + L" (" + platform::LastFileErrorText() + L")";
+    return nullptr;
+  }
+  if (!directory.empty() && !platform::IsFolder(directory)) {
+    *error = L"cannot use the store " + path + L" (there is no folder " + directory +
+             L"; only the default location's folders are made)";
     return nullptr;
   }
   // Before the lock, which would otherwise be made where the link points.
   std::wstring why;
+  if (platform::IsPlantedStore(path, &why)) {
+    *error = L"cannot use the store " + path + L" (" + why + L")";
+    return nullptr;
+  }
   if (platform::IsNewFileThroughLink(path, &why)) {
     *error = L"cannot make the store " + path + L" (" + why + L")";
     return nullptr;

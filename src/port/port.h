@@ -64,9 +64,10 @@ std::uint32_t LastErrorValue();
 // of a file lead to, for the files named after it. A name that denotes
 // nothing, or a link that dangles, is kept in its resolved folder. False when
 // that cannot be told (a folder on the way is missing, a loop of links, a
-// path that cannot be handed to the file functions exactly). POSIX resolves
-// as OpenedFile does; Windows takes the system's final path, without the
-// "\\?\" prefix while the result is shorter than MAX_PATH.
+// link that is not followed, a path that cannot be handed to the file
+// functions exactly). POSIX resolves as OpenedFile does; Windows takes the
+// system's final path, without the "\\?\" prefix while the result is
+// shorter than MAX_PATH.
 bool ResolvedPath(const wchar_t* path, std::wstring* out);
 
 // The bound on every wait for a lock in this build (the writers' lock of a
@@ -101,13 +102,26 @@ class LockDeadline {
 enum class FolderMade { kMade, kExists, kFailed };
 FolderMade MakePrivateFolder(const wchar_t* path);
 
+// Links in shared folders (POSIX). A symbolic link found in a folder that
+// everyone may write and that has the sticky bit (as /tmp) is followed only
+// when it belongs to the process's user or to the folder's owner, whatever
+// fs.protected_symlinks says: anyone could have put it there. The kernel
+// judges so the links at a path's end; this layer judges every link on the
+// way. A path that meets a link not followed is kUnreachable for OpenedFile
+// and false for ResolvedPath, with EACCES, as the kernel refuses it.
+//
+// MeetsRefusedLink: whether resolving path meets such a link now (errno
+// kept). Always false on Windows, which has no such folders.
+bool MeetsRefusedLink(const wchar_t* path);
+
 // What a path named when it was opened (OpenedFile::state). kUnreachable:
 // the path cannot be handed to the file functions exactly, or asking failed
 // for another reason than the name not existing.
 enum class PathState { kMissing, kFile, kOther, kUnreachable };
 
 // The file that a path named when it was opened, resolved once: every
-// symbolic link on the way followed, the last one included. What the final
+// symbolic link on the way followed, the last one included, as the rule for
+// links in shared folders above allows. What the final
 // name denoted then (a regular file, or nothing) is remembered, and so is
 // where it is (on POSIX the folder that holds it stays open), so that a
 // replacement made from it replaces exactly that file, wherever the path
@@ -157,7 +171,10 @@ class OpenedFile {
 //   finds it). A symbolic link stays a link; the file at its end is
 //   replaced. Create refuses a target that is not a regular file or nothing,
 //   one that the process may not write (a read-only file), a path that
-//   cannot be reached exactly, and a folder it cannot create a file in.
+//   cannot be reached exactly, and a folder it cannot create a file in. A new
+//   file is never made through a link that leads to nothing: Create refuses
+//   it (POSIX: ELOOP), so whoever made the link cannot choose where a file
+//   is made.
 // - Commit refuses, leaving everything as it is, when the name no longer
 //   denotes the file that was found (another file, a link, a folder in its
 //   place; for a target that was missing, anything that appeared), or when
@@ -256,6 +273,13 @@ void NoteDllNotification(unsigned long reason, void* reserved);
 // POSIX ELOOP for a link, EINVAL for no regular file, EPERM for another
 // user's file). Otherwise as OpenedFile(path).
 OpenedFile OpenCompanion(const wchar_t* path, const OpenedFile& principal);
+
+// Whether file found a regular file that another user could have put there
+// for the process to take as its own: one in a folder that everyone may write
+// and that has the sticky bit (as /tmp), belonging to neither the process's
+// user nor the folder's owner. The kernel's fs.protected_regular=1 keeps a
+// process from opening such a file to create it. Always false on Windows.
+bool PlantedByAnother(const OpenedFile& file);
 
 // Gives the new file of replacement, before anything is written to it, the
 // owner, group and permission bits of principal's file where the process may

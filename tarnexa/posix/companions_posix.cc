@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "port/port.h"
 #include "tarnexa/platform.h"
 #include "tarnexa/wide_text.h"
 
@@ -38,7 +39,35 @@ void NoteOpenFailure(const std::string& path) {
   (void)path;
 }
 
+constexpr wchar_t kRefusedLink[] =
+    L"a symbolic link on the way belongs to another user, in a folder that others may write; it "
+    L"is not followed";
+
 }  // namespace
+
+bool CompanionName(const std::wstring& path, std::string* name) {
+  std::string narrow;
+  if (!NarrowPath(path, &narrow)) return false;
+  const std::size_t slash = narrow.find_last_of('/');
+  const std::string base = slash == std::string::npos ? narrow : narrow.substr(slash + 1);
+  std::wstring folder;
+  if (!WidePath(slash == std::string::npos ? "." : (slash == 0 ? "/" : narrow.substr(0, slash)),
+                &folder))
+    return false;
+  std::wstring resolved;
+  std::string narrow_folder;
+  if (base.empty() || base == "." || base == ".." ||
+      !mavrelon::port::ResolvedPath(folder.c_str(), &resolved) ||
+      !NarrowPath(resolved, &narrow_folder)) {
+    if (mavrelon::port::MeetsRefusedLink(folder.c_str()))
+      NoteCompanionRefusal(kRefusedLink);
+    else
+      NoteCompanionFailure();
+    return false;
+  }
+  *name = (narrow_folder == "/" ? "" : narrow_folder) + "/" + base;
+  return true;
+}
 
 bool StoreOwner(const std::wstring& store_path, uid_t* uid, gid_t* gid) {
   std::string narrow;
@@ -88,7 +117,7 @@ std::wstring OpenCompanionErrorText() {
 bool AppendToFile(const std::wstring& path, const std::wstring& store_path,
                   const std::string& bytes) {
   std::string narrow;
-  if (!NarrowPath(path, &narrow)) return false;
+  if (!CompanionName(path, &narrow)) return false;
   // O_NONBLOCK: a pipe there is not waited for; it is refused below.
   const int fd =
       ::open(narrow.c_str(),
@@ -108,7 +137,7 @@ bool AppendToFile(const std::wstring& path, const std::wstring& store_path,
 
 bool RemoveCompanion(const std::wstring& path, const std::wstring& store_path) {
   std::string narrow;
-  if (!NarrowPath(path, &narrow)) return false;
+  if (!CompanionName(path, &narrow)) return false;
   const int fd = ::open(narrow.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
   struct stat info, now;

@@ -17,6 +17,12 @@ bool StoreOwner(const std::wstring& store_path, uid_t* uid, gid_t* gid);
 // file of the caller's or of the store's owner. Notes the refusal otherwise.
 bool AcceptCompanion(int fd, const std::wstring& store_path);
 
+// The narrow name that opens the companion at path: its folder resolved by
+// the platform layer, so that a link on the way is followed only as its rule
+// for shared folders allows; the final name as it is, for O_NOFOLLOW. False,
+// with the reason noted, when the folder cannot be resolved.
+bool CompanionName(const std::wstring& path, std::string* name);
+
 // Notes why a companion was refused, for LastCompanionErrorText.
 void NoteCompanionRefusal(const std::wstring& why);
 // Notes the failure of a system call, in errno's words.

@@ -24,37 +24,42 @@ bool CreateDirectories(const std::wstring& directory) {
   return ::stat(narrow.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsFolder(const std::wstring& directory) {
+  std::string narrow;
+  struct stat info;
+  return NarrowPath(directory, &narrow) && ::stat(narrow.c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode);
+}
+
+// Through the platform layer, which never waits on a pipe and follows links
+// only as its rule for shared folders allows.
 ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
+  using mavrelon::port::OpenedFile;
+  using mavrelon::port::PathState;
+  content->clear();
   std::string narrow;
   if (!NarrowPath(path, &narrow)) return ReadResult::kFailed;
-  // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
-  const int fd = ::open(narrow.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kFailed;
-  struct stat info;
-  bool ok = ::fstat(fd, &info) == 0;
-  // errno says why for the message: the system has a code for a folder only.
-  if (ok && !S_ISREG(info.st_mode)) {
-    errno = S_ISDIR(info.st_mode) ? EISDIR : kNotARegularFile;
-    ok = false;
+  OpenedFile file(path.c_str());
+  switch (file.state()) {
+    case PathState::kMissing: return ReadResult::kMissing;
+    case PathState::kUnreachable:
+      return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kFailed;
+    case PathState::kOther:
+      // errno says why for the message: the system has a code for a folder only.
+      errno = IsFolder(path) ? EISDIR : kNotARegularFile;
+      return ReadResult::kFailed;
+    case PathState::kFile: break;
   }
-  const int flags = ok ? ::fcntl(fd, F_GETFL) : -1;
-  ok = ok && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-  content->clear();
+  if (mavrelon::port::PlantedByAnother(file)) {
+    errno = EPERM;
+    return ReadResult::kFailed;
+  }
+  std::FILE* stream = file.stream();
+  if (stream == nullptr) return ReadResult::kFailed;
   char buffer[16384];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      ok = errno == EINTR;
-      continue;
-    }
-    content->append(buffer, static_cast<std::size_t>(n));
-  }
-  const int error = errno;
-  ::close(fd);
-  errno = error;  // the reason, not that of the close
-  return ok ? ReadResult::kRead : ReadResult::kFailed;
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) content->append(buffer, n);
+  return std::ferror(stream) == 0 ? ReadResult::kRead : ReadResult::kFailed;
 }
 
 }  // namespace tarnexa::platform

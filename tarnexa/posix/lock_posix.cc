@@ -82,6 +82,10 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
     *error = L"the path has no exact form";
     return nullptr;
   }
+  if (!CompanionName(lock_path, &narrow)) {
+    *error = LastCompanionErrorText();
+    return nullptr;
+  }
   const int fd = OpenLockFile(narrow, store_path);
   if (fd < 0) {
     *error =

@@ -62,6 +62,8 @@ bool CreateDirectories(const std::wstring& directory) {
   return IsDirectory(directory);
 }
 
+bool IsFolder(const std::wstring& directory) { return IsDirectory(directory); }
+
 ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
   // Sharing deletion lets a writer rename over the file while it is read.
   // Reading only: nothing is written here.

@@ -94,6 +94,7 @@ TEST_F(LogTest, EachIdentityHasItsOwnFileAndHandle) {
 
 TEST_F(LogTest, LogIsLocatedAnewForEveryLine) {
   const log_handle session = log_initialize(L"QV_CONFIGD");
+  fs::create_directory(dir_ / "logs");
   SetVariable("TARNEXA_LOG", dir_ / "logs" / "first.log");
   ASSERT_EQ(log_debug_fmt(session, L"to first"), 1);
   SetVariable("TARNEXA_LOG", dir_ / "second.log");
@@ -116,7 +117,7 @@ TEST_F(LogTest, HandlesThatAreNotOpenWriteNothing) {
   EXPECT_EQ(log_deinitialize(session), 1);
   EXPECT_EQ(log_debug_fmt(session, L"closed"), 0);
   EXPECT_EQ(log_deinitialize(session), 0);
-  EXPECT_FALSE(fs::exists(StoreFolder()));
+  EXPECT_TRUE(fs::is_empty(StoreFolder()));
 }
 
 TEST_F(LogTest, NullFormatWritesNothing) {

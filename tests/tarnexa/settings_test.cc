@@ -18,7 +18,7 @@ using SettingsTest = TarnexaTest;
 
 TEST_F(SettingsTest, MissingStoreGivesDefaultsAndCreatesNothing) {
   EXPECT_EQ(Get(), (Settings{1, DefaultDatabasePath(), 15, 1024}));
-  EXPECT_FALSE(fs::exists(StoreFolder()));
+  EXPECT_TRUE(fs::is_empty(StoreFolder()));
 }
 
 TEST_F(SettingsTest, EmptyObjectAndEmptySectionGiveDefaults) {
@@ -118,10 +118,30 @@ TEST_F(SettingsTest, OtherKeysSurviveAWrite) {
   EXPECT_EQ(Get(), (Settings{0, L"/db", 1, 2}));
 }
 
-TEST_F(SettingsTest, MissingFoldersAreMade) {
-  SetVariable("TARNEXA_STORE", dir_ / "a" / "b" / "c" / "settings.json");
+// The host library makes the folders of its own location only: a store or a
+// log that a variable names in a missing folder, as a mistyped one, is not
+// made, and neither is any folder on the way.
+TEST_F(SettingsTest, OnlyTheDefaultLocationsFoldersAreMade) {
+  ClearVariable("TARNEXA_STORE");
+  SetConfigHome(dir_ / "home" / "a" / "config");
   ASSERT_EQ(Set({1, L"/db", 1, 1}), 1);
-  EXPECT_TRUE(fs::is_regular_file(dir_ / "a" / "b" / "c" / "settings.json"));
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "home" / "a" / "config" / "quorvane" / "settings.json"));
+  const log_handle session = log_initialize(L"QV_CONFIGD");
+  EXPECT_EQ(log_debug_fmt(session, L"logged"), 1);
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "home" / "a" / "config" / "quorvane" / "QV_CONFIGD.log"));
+
+  SetVariable("TARNEXA_STORE", dir_ / "typo" / "b" / "settings.json");
+  EXPECT_EQ(Set({1, L"/db", 1, 1}), 0);
+  std::vector<wchar_t> error(tarnexa_last_store_error(nullptr, 0) + 1);
+  tarnexa_last_store_error(error.data(), error.size());
+  EXPECT_NE(std::wstring(error.data()).find(L"there is no folder"), std::wstring::npos);
+  EXPECT_EQ(log_debug_fmt(session, L"beside the named store"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "typo"));
+  SetVariable("TARNEXA_STORE", StorePath());
+  SetVariable("TARNEXA_LOG", dir_ / "typo" / "b" / "QV_CONFIGD.log");
+  EXPECT_EQ(log_debug_fmt(session, L"in the named folder"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "typo"));
+  log_deinitialize(session);
 }
 
 TEST_F(SettingsTest, UnreachableStoreFails) {
@@ -144,6 +164,7 @@ TEST_F(SettingsTest, WritesLeaveNoTemporaryFiles) {
 
 TEST_F(SettingsTest, StoreIsLocatedAnewOnEveryCall) {
   const fs::path first = StorePath(), second = dir_ / "scratch" / "settings.json";
+  fs::create_directory(dir_ / "scratch");
   ASSERT_EQ(Set({0, L"/first", 1, 1}), 1);
   SetVariable("TARNEXA_STORE", second);
   EXPECT_EQ(Get(), (Settings{1, DefaultDatabasePath(), 15, 1024}));

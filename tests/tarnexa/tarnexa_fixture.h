@@ -1,6 +1,7 @@
 // A fresh folder per test with the library's variables pointing into it:
-// the store at <dir>/quorvane/settings.json (its folder not yet made), the
-// user's configuration folder at <dir>/config, no TARNEXA_LOG.
+// the store at <dir>/quorvane/settings.json (its folder made, as a store that
+// TARNEXA_STORE names is used only where its folder exists; the store not),
+// the user's configuration folder at <dir>/config, no TARNEXA_LOG.
 #ifndef TARNEXA_TESTS_TARNEXA_FIXTURE_H_
 #define TARNEXA_TESTS_TARNEXA_FIXTURE_H_
 
@@ -30,6 +31,7 @@ class TarnexaTest : public ::testing::Test {
     SetVariable("TARNEXA_STORE", StorePath());
     ClearVariable("TARNEXA_LOG");
     SetConfigHome(dir_ / "config");
+    fs::create_directory(StoreFolder());
   }
   ~TarnexaTest() override {
     ClearVariable("TARNEXA_STORE");

@@ -376,10 +376,93 @@ TEST_F(SharedFolderTest, ANewStoreIsNotMadeThroughAPlantedLink) {
     SCOPED_TRACE(command[0]);
     const ToolRun run = RunShared(command);
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("cannot make the store " + shared_store().string()));
-    EXPECT_THAT(run.err, HasSubstr("symbolic link"));
+    EXPECT_THAT(run.err, HasSubstr("cannot use the store " + shared_store().string()));
+    EXPECT_THAT(run.err, HasSubstr("symbolic link on the way belongs to another user"));
     EXPECT_TRUE(fs::is_symlink(shared_store()));
     EXPECT_TRUE(fs::is_empty(dir_ / "victim"));
+    for (const auto& entry : fs::directory_iterator(shared()))
+      EXPECT_EQ(entry.path(), shared_store());
+  }
+  // Root's own link that leads to nothing is not where a new store goes
+  // either.
+  ASSERT_EQ(::lchown(shared_store().c_str(), 0, 0), 0);
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + " through root's link");
+    const ToolRun run = RunShared(command);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("cannot make the store " + shared_store().string()));
+    EXPECT_THAT(run.err, HasSubstr("symbolic link"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "victim"));
+  }
+}
+
+// Links in the shared folder to root's files, as export's file: another
+// user's is not followed, to a file or to nothing, and no file is made
+// through a link that leads to nothing; root's own link to a file is.
+TEST_F(SharedFolderTest, ExportFollowsOnlyTheLinksTheKernelsProtectionWould) {
+  const fs::path conf = dir_ / "victim" / "conf.xml";
+  const std::string original = ReadBytes(Example("quorvane_configuration.xml"));
+  const auto plant = [&](const char* name, const char* to, uid_t owner) {
+    fs::create_symlink(dir_ / "victim" / to, shared() / name);
+    ASSERT_EQ(::lchown((shared() / name).c_str(), owner, owner), 0);
+  };
+  plant("c.xml", "conf.xml", kOtherUser);
+  plant("new.xml", "created.xml", kOtherUser);
+  plant("own-new.xml", "made.xml", 0);
+  plant("own.xml", "conf.xml", 0);
+  struct Case {
+    const char* name;
+    bool replace;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"c.xml", false, 2, "belongs to another user"},
+      {"c.xml", true, 2, "belongs to another user"},
+      {"new.xml", false, 2, "belongs to another user"},
+      {"new.xml", true, 2, "belongs to another user"},
+      {"own-new.xml", false, 2, "leads to no file"},
+      {"own-new.xml", true, 2, "leads to no file"},
+      {"own.xml", true, 0, "exported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.replace ? " --replace" : ""));
+    WriteBytes(conf, original);
+    std::vector<std::string> command = {"export"};
+    if (c.replace) command.push_back("--replace");
+    command.push_back((shared() / c.name).string());
+    const ToolRun run = RunShared(command);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.says));
+    EXPECT_EQ(ReadBytes(conf) == original, c.status != 0);
+    EXPECT_TRUE(fs::is_symlink(shared() / c.name));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "victim"))
+      names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"conf.xml"});
+  }
+}
+
+// Another user's file where the store goes, in the shared folder, is not
+// taken as root's store: not read, not written, and no backup of it is made.
+TEST_F(SharedFolderTest, AnotherUsersStoreIsRefused) {
+  WriteBytes(shared_store(), "{\"wan_acceleration\": {\"max_disk_cache_size_mb\": 7}}\n");
+  ASSERT_EQ(::chown(shared_store().c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chmod(shared_store().c_str(), 0666), 0);
+  const std::string before = ReadBytes(shared_store());
+  const std::vector<std::vector<std::string>> commands = {
+      {"set", "max_disk_cache_size_mb=1"},
+      {"get", "max_disk_cache_size_mb"},
+      {"import", Example("quorvane_configuration.xml").string()},
+      {"undo"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const ToolRun run = RunShared(command);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(shared_store().string()));
+    EXPECT_THAT(run.err, HasSubstr("belongs to another user"));
+    EXPECT_EQ(run.out.find('7'), std::string::npos) << run.out;
+    EXPECT_EQ(ReadBytes(shared_store()), before);
     for (const auto& entry : fs::directory_iterator(shared()))
       EXPECT_EQ(entry.path(), shared_store());
   }

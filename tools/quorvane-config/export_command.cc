@@ -69,9 +69,12 @@ std::string WhereTheSectionWent(const std::string& file) {
 void ReportRefusal(const std::string& file, const std::optional<ExportRefusal>& refusal) {
   if (JsonOutput()) JsonReport()["refusal"] = refusal ? refusal->kind : "not_saved";
   if (!refusal) {
+    const std::string link = LinkNotFollowed(file);
     Error("could not save " + file +
-          " (its folder takes no new file, the disk is full, or it changed while it was "
-          "saved); it is unchanged");
+          (link.empty() ? " (its folder takes no new file, the disk is full, or it changed while "
+                          "it was saved)"
+                        : ": " + link) +
+          "; it is unchanged");
     return;
   }
   std::string place;

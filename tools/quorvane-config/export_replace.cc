@@ -150,9 +150,11 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   if (!to_output) {
     replacement = port::Replacement::Create(loaded, port::Replacement::Mode::kBinary);
     if (!replacement) {
+      const std::string link = LinkNotFollowed(file);
       Error("cannot write " + file +
-            " (not a regular file, not writable, or its folder takes no "
-            "new file); it is unchanged");
+            (link.empty() ? " (not a regular file, not writable, or its folder takes no new file)"
+                          : ": " + link) +
+            "; it is unchanged");
       return kNotLoadedOrSaved;
     }
   }

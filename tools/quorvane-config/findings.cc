@@ -16,6 +16,7 @@
 #include "config_file/tinyxml_places.h"
 #include "config_file/utf8_reading.h"
 #include "file_bytes.h"
+#include "port/port.h"
 #include "section_rules/element_rules.h"
 #include "section_rules/walk.h"
 #include "section_rules/wide_path.h"
@@ -84,7 +85,9 @@ Finding NotLoaded(const std::string& file, const mavrelon::LoadResult& loaded,
       std::error_code code;
       const fs::file_type type = fs::status(fs::u8path(file), code).type();
       std::string bytes;
-      if (type == fs::file_type::directory) {
+      if (const std::string link = LinkNotFollowed(file); !link.empty()) {
+        finding.message = link;
+      } else if (type == fs::file_type::directory) {
         finding.message = "this is a folder, not a file";
       } else if (type != fs::file_type::regular) {
         finding.message = "this is not a regular file (a pipe, a device or a socket)";
@@ -633,6 +636,19 @@ std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file,
                                                  const TiXmlDocument& document,
                                                  const std::string& text) {
   return Refusal(file, result, document, text);
+}
+
+std::string LinkNotFollowed(const std::string& file) {
+  namespace port = mavrelon::port;
+  const std::wstring path = WidePath(file);
+  if (port::MeetsRefusedLink(path.c_str()))
+    return "a symbolic link on the way belongs to another user and is in a folder that everyone "
+           "may write (sticky, as /tmp): it is not followed";
+  const port::OpenedFile found(path.c_str());
+  if (found.state() == port::PathState::kMissing &&
+      port::OpenCompanion(path.c_str(), found).state() == port::PathState::kUnreachable)
+    return "a symbolic link there leads to no file, and no new file is made through a link";
+  return std::string();
 }
 
 std::string FindingLine(const std::string& shown_name, const Finding& finding) {

@@ -69,6 +69,11 @@ std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file,
                                                  const TiXmlDocument& document,
                                                  const std::string& text);
 
+// Why the platform layer does not follow a link to or at file (UTF-8): one
+// that another user put in a folder that everyone may write, or one that
+// leads to nothing, through which no new file is made. Empty for neither.
+std::string LinkNotFollowed(const std::string& file);
+
 // "FILE:LINE:COLUMN: message", leaving out what is not known.
 std::string FindingLine(const std::string& shown_name, const Finding& finding);
 

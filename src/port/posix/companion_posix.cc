@@ -64,6 +64,15 @@ OpenedFile OpenCompanion(const wchar_t* path, const OpenedFile& principal) {
   return opened;
 }
 
+bool PlantedByAnother(const OpenedFile& file) {
+  const OpenedFile::Impl* impl = file.impl();
+  if (impl == nullptr || impl->state != PathState::kFile) return false;
+  struct stat folder;
+  if (::fstat(impl->folder, &folder) != 0) return true;  // cannot be told: not taken
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return false;
+  return impl->info.st_uid != ::geteuid() && impl->info.st_uid != folder.st_uid;
+}
+
 bool TakeMetadataOf(Replacement& replacement, const OpenedFile& principal) {
   std::FILE* stream = replacement.stream();
   if (stream == nullptr) return false;

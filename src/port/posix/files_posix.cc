@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "port/port.h"
 #include "port/posix/opened_file.h"
@@ -18,6 +19,10 @@ namespace {
 
 // Symbolic links followed at most, as the kernel's own limit (ELOOP).
 constexpr int kMaxLinkHops = 40;
+
+// kRefusedLink: a link on the way that MayFollow refuses (errno EACCES, as
+// the kernel's refusal).
+enum class Resolution { kResolved, kRefusedLink, kFailed };
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -35,44 +40,98 @@ struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
 
-bool RealPath(const std::string& path, std::string* out) {
-  const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
-  if (!resolved) return false;
-  out->assign(resolved.get());
+// Whether the kernel's protection of shared folders (fs.protected_symlinks=1)
+// lets this process follow a link that link_owner owns, found in the folder
+// whose status is folder: anywhere but in a sticky folder that everyone may
+// write, and there only a link of the caller's or of the folder's owner.
+bool MayFollow(const struct stat& folder, uid_t link_owner) {
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return link_owner == ::geteuid() || link_owner == folder.st_uid;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Pushes the names of path onto pending, the first one last.
+void PushNames(const std::string& path, std::vector<std::string>* pending) {
+  std::size_t end = path.size();
+  while (end > 0) {
+    const std::size_t slash = path.find_last_of('/', end - 1);
+    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    pending->push_back(path.substr(begin, end - begin));
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+}
+
+bool WorkingFolder(std::string* out) {
+  const std::unique_ptr<char, FreeDeleter> folder(::getcwd(nullptr, 0));
+  if (!folder) return false;
+  out->assign(folder.get());
   return true;
 }
 
-// The file that writing to path really changes: every symbolic link on the
-// way resolved, the last one included. A path that names nothing resolves to
-// that name in its (resolved) folder; so does a dangling link, which then
-// points to the file that is about to be made, as opening it for writing
-// would do.
-bool ResolveTarget(std::string path, std::string* out) {
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    if (RealPath(path, out)) return true;
-    if (errno != ENOENT) return false;
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno != ENOENT) return false;
-      // Nothing there: the folder must exist, the name is new.
-      const std::string base = BaseNameOf(path);
-      if (base.empty() || base == "." || base == "..") return false;
-      std::string folder;
-      if (!RealPath(DirectoryOf(path), &folder)) return false;
-      if (folder != "/") folder += '/';
-      *out = folder + base;
-      return true;
+// One name at a time, as the kernel walks a path, so that each link is judged
+// in the folder where it is found; realpath would follow them all. The kernel
+// judges only the links at a path's end; every link on the way is judged
+// here, since a folder's name in a shared folder is as easily planted.
+Resolution ResolveTarget(const std::string& path, std::string* out, bool* through_link) {
+  *through_link = false;
+  std::string resolved = "/";
+  if (path.empty() || (path[0] != '/' && !WorkingFolder(&resolved))) return Resolution::kFailed;
+  std::vector<std::string> pending;
+  PushNames(path, &pending);
+  int hops = 0;
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      resolved = DirectoryOf(resolved);
+      continue;
     }
-    if (!S_ISLNK(info.st_mode)) return false;  // ENOENT came from elsewhere
-    std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
-    const ssize_t length = ::readlink(path.c_str(), &link[0], link.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) return false;
-    link.resize(static_cast<std::size_t>(length));
-    if (link.front() != '/') link.insert(0, DirectoryOf(path) + "/");
-    path = std::move(link);
+    const std::string candidate = Joined(resolved, name);
+    struct stat info;
+    if (::lstat(candidate.c_str(), &info) != 0) {
+      if (errno != ENOENT || !pending.empty()) return Resolution::kFailed;
+      // Nothing there: the folder exists, the name is new.
+      *out = candidate;
+      return Resolution::kResolved;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      struct stat folder;
+      if (::stat(resolved.c_str(), &folder) != 0) return Resolution::kFailed;
+      if (!MayFollow(folder, info.st_uid)) {
+        errno = EACCES;
+        return Resolution::kRefusedLink;
+      }
+      if (++hops > kMaxLinkHops) {
+        errno = ELOOP;
+        return Resolution::kFailed;
+      }
+      std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
+      const ssize_t length = ::readlink(candidate.c_str(), &link[0], link.size());
+      if (length < 0) return Resolution::kFailed;
+      if (length == 0 || static_cast<std::size_t>(length) >= link.size()) {
+        errno = length == 0 ? ENOENT : ENAMETOOLONG;
+        return Resolution::kFailed;
+      }
+      link.resize(static_cast<std::size_t>(length));
+      // What the link leads to stands at the path's end when the link did.
+      if (pending.empty()) *through_link = true;
+      if (link.front() == '/') resolved = "/";
+      PushNames(link, &pending);
+      continue;
+    }
+    if (!pending.empty() && !S_ISDIR(info.st_mode)) {
+      errno = ENOTDIR;
+      return Resolution::kFailed;
+    }
+    resolved = candidate;
   }
-  errno = ELOOP;
-  return false;
+  *out = resolved;
+  return Resolution::kResolved;
 }
 
 int OpenFolder(const std::string& folder) {
@@ -140,7 +199,8 @@ ReadOpen OpenPinnedForReading(OpenedFile::Impl* impl) {
 // replaced before it could be opened for reading.
 ReadOpen Resolve(const wchar_t* path, OpenedFile::Impl* impl) {
   std::string narrow, target;
-  if (!ExactNarrowPath(path, &narrow) || narrow.empty() || !ResolveTarget(narrow, &target))
+  if (!ExactNarrowPath(path, &narrow) ||
+      ResolveTarget(narrow, &target, &impl->through_link) != Resolution::kResolved)
     return ReadOpen::kFailed;
   impl->name = BaseNameOf(target);
   impl->folder_path = DirectoryOf(target);
@@ -280,7 +340,9 @@ std::FILE* OpenedFile::ReleaseStream() {
 
 bool ResolvedPath(const wchar_t* path, std::wstring* out) {
   std::string narrow, target;
-  return ExactNarrowPath(path, &narrow) && !narrow.empty() && ResolveTarget(narrow, &target) &&
+  bool through_link = false;
+  return ExactNarrowPath(path, &narrow) &&
+         ResolveTarget(narrow, &target, &through_link) == Resolution::kResolved &&
          ExactWidePath(target.c_str(), out);
 }
 
@@ -292,6 +354,16 @@ FolderMade MakePrivateFolder(const wchar_t* path) {
   }
   if (::mkdir(narrow.c_str(), 0700) == 0) return FolderMade::kMade;
   return errno == EEXIST ? FolderMade::kExists : FolderMade::kFailed;
+}
+
+bool MeetsRefusedLink(const wchar_t* path) {
+  const int saved = errno;
+  std::string narrow, target;
+  bool through_link = false;
+  const bool refused = ExactNarrowPath(path, &narrow) &&
+                       ResolveTarget(narrow, &target, &through_link) == Resolution::kRefusedLink;
+  errno = saved;
+  return refused;
 }
 
 void SetLastErrorValue(std::uint32_t value) { errno = static_cast<int>(value); }

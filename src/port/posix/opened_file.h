@@ -25,6 +25,9 @@ struct OpenedFile::Impl {
   int folder = -1;
   std::string name;         // the final name, inside folder
   std::string folder_path;  // folder's path as it was resolved
+  // The final name was reached by following a link at the path's end: for
+  // kMissing, a link that dangles, through which no file is made.
+  bool through_link = false;
   int pinned = -1;
   struct stat info {};
   std::FILE* stream = nullptr;

@@ -268,6 +268,11 @@ std::unique_ptr<Replacement> CreateReplacement(const OpenedFile::Impl& target,
                                                Replacement::NewFile new_file, TemporaryKind kind) {
   // A folder, a device or a pipe is never swapped for a regular file.
   if (target.state != PathState::kFile && target.state != PathState::kMissing) return nullptr;
+  // A link that leads to nothing would make whoever made it choose where the new file goes.
+  if (target.state == PathState::kMissing && target.through_link) {
+    errno = ELOOP;
+    return nullptr;
+  }
   // The folder's write permission is enough for a rename, but a file that
   // its owner made read-only for us is refused, as opening it would be.
   if (target.state == PathState::kFile &&

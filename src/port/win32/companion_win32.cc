@@ -15,6 +15,12 @@ OpenedFile OpenCompanion(const wchar_t* path, const OpenedFile& /*principal*/) {
   return OpenedFile(path);
 }
 
+// No folder here is shared as a sticky POSIX one is: who may add or remove a
+// name is its access list's to say.
+bool MeetsRefusedLink(const wchar_t* /*path*/) { return false; }
+
+bool PlantedByAnother(const OpenedFile& /*file*/) { return false; }
+
 bool TakeMetadataOf(Replacement& replacement, const OpenedFile& /*principal*/) {
   return replacement.stream() != nullptr;
 }

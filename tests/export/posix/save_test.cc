@@ -147,12 +147,46 @@ TEST_F(SavePosix, AnAbsoluteLinkStaysALink) {
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"host.xml", "link.xml"}));
 }
 
-TEST_F(SavePosix, ADanglingLinkGetsItsTargetMade) {
-  const fs::path link = dir_ / "link.xml";
-  fs::create_symlink("made.xml", link);
-  ASSERT_TRUE(Save(Small(), link));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ts::ReadBytes(dir_ / "made.xml"), "<r>\n    <a>1</a>\n</r>\n");
+// Whoever made a link that leads to nothing would choose where the new file
+// goes: neither a save nor an export makes it, even at the end of a chain.
+TEST_F(SavePosix, NoFileIsMadeThroughADanglingLink) {
+  fs::create_symlink("made.xml", dir_ / "link.xml");
+  fs::create_symlink("link.xml", dir_ / "chain.xml");
+  for (const char* name : {"link.xml", "chain.xml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Save(Small(), dir_ / name));
+    EXPECT_EQ(ExportToXml(ts::WidePath(dir_ / name).c_str()), -1);
+    EXPECT_TRUE(fs::is_symlink(dir_ / name));
+  }
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"chain.xml", "host.xml", "link.xml"}));
+}
+
+// In a folder that everyone may write (sticky, as /tmp), another user's link
+// is not followed by the export, to a file or to nothing; the caller's is.
+TEST_F(SavePosix, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs a privileged test";
+  const fs::path shared = dir_ / "shared", victim = dir_ / "victim";
+  fs::create_directory(shared);
+  fs::create_directory(victim);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(victim.c_str(), 0700), 0);
+  ts::WriteBytes(victim / "conf.xml", kOriginal);
+  const auto plant = [&](const char* name, const fs::path& to, uid_t owner) {
+    fs::create_symlink(to, shared / name);
+    ASSERT_EQ(::lchown((shared / name).c_str(), owner, owner), 0);
+  };
+  plant("c.xml", victim / "conf.xml", 4242);
+  plant("new.xml", victim / "created.xml", 4242);
+  plant("own.xml", victim / "conf.xml", ::geteuid());
+  for (const char* name : {"c.xml", "new.xml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ExportToXml(ts::WidePath(shared / name).c_str()), -1);
+    EXPECT_EQ(ts::ReadBytes(victim / "conf.xml"), kOriginal);
+    EXPECT_EQ(EntriesOf(victim), std::vector<std::string>{"conf.xml"});
+  }
+  ASSERT_EQ(ExportToXml(ts::WidePath(shared / "own.xml").c_str()), 0);
+  EXPECT_NE(ts::ReadBytes(victim / "conf.xml"), kOriginal);
+  EXPECT_TRUE(fs::is_symlink(shared / "own.xml"));
 }
 
 TEST_F(SavePosix, ALinkLoopFails) {

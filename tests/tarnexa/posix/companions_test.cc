@@ -126,7 +126,8 @@ TEST_F(CompanionsTest, ANewLockHasTheStoresOwner) {
 // where a new store goes: the store is not made where it leads, and neither is
 // its lock or its backup. The link is planted before the change and while a
 // transaction is open (its store and backup written through it), and as
-// where the store is copied to. Once the link leads to a store, it is used.
+// where the store is copied to. Once the link leads to a store, that store is
+// still not taken through it; a link of the caller's is.
 TEST_F(CompanionsTest, ANewStoreIsNotMadeThroughAPlantedLink) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(StoreFolder().c_str(), 01777), 0);
@@ -171,8 +172,14 @@ TEST_F(CompanionsTest, ANewStoreIsNotMadeThroughAPlantedLink) {
   nothing_made_in(StoreFolder(), {StorePath(), lock()});
   nothing_made_in(victim, {rootfile()});
 
-  // Once it leads to a store, the link is that store's name.
   WriteBytes(created, "{}\n");
+  EXPECT_EQ(Set({0, L"/db", 15, 5}), 0);
+  EXPECT_EQ(Get(), std::nullopt);
+  EXPECT_EQ(ReadBytes(created), "{}\n");
+  nothing_made_in(victim, {rootfile(), created});
+  // The caller's own link is the store's name.
+  fs::remove(StorePath());
+  fs::create_symlink(created, StorePath());
   EXPECT_EQ(Set({0, L"/db", 15, 5}), 1);
   EXPECT_TRUE(fs::is_symlink(StorePath()));
   EXPECT_EQ(Get()->max_disk_cache_size_mb, 5u);
@@ -185,6 +192,47 @@ TEST_F(CompanionsTest, ANewStoreIsNotMadeThroughAPlantedLink) {
   tarnexa_end_store_transaction(transaction);
   EXPECT_TRUE(fs::is_symlink(copy));
   EXPECT_FALSE(fs::exists(victim / "copied-by-root"));
+}
+
+// Another user's link to a folder, in a sticky world-writable folder, on the
+// way to the log or to the store: nothing is written where it leads. The
+// caller's own link there is followed.
+TEST_F(CompanionsTest, AFolderLinkOfAnotherUserOnTheWayIsNotFollowed) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(StoreFolder().c_str(), 01777), 0);
+  const fs::path victim = dir_ / "victim";
+  const fs::path planted = StoreFolder() / "logs";
+  fs::create_directory_symlink(victim, planted);
+  ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, kOtherUser), 0);
+  const std::vector<std::string> before{"rootfile"};
+  const auto in_victim = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(victim))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+
+  SetVariable("TARNEXA_LOG", planted / "QV_CONFIGD.log");
+  bool counted = false;
+  EXPECT_FALSE(Logged(&counted));
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(in_victim(), before);
+
+  ClearVariable("TARNEXA_LOG");
+  SetVariable("TARNEXA_STORE", planted / "settings.json");
+  EXPECT_EQ(Set({0, L"/db", 15, 6}), 0);
+  tarnexa_store_transaction* transaction = tarnexa_begin_store_transaction();
+  EXPECT_EQ(transaction, nullptr);
+  if (transaction != nullptr) tarnexa_end_store_transaction(transaction);
+  EXPECT_EQ(in_victim(), before);
+
+  ASSERT_EQ(::lchown(planted.c_str(), ::geteuid(), ::getegid()), 0);
+  EXPECT_EQ(Set({0, L"/db", 15, 6}), 1);
+  SetVariable("TARNEXA_LOG", planted / "QV_CONFIGD.log");
+  EXPECT_TRUE(Logged(&counted));
+  EXPECT_EQ(in_victim(), (std::vector<std::string>{"QV_CONFIGD.log", "rootfile", "settings.json",
+                                                   "settings.json.lock"}));
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST_F(PathsTest, LogNamedByBytesThatAreNotUtf8IsThatFile) {
   EXPECT_EQ(log_debug_fmt(session, L"%s", L"a line"), 1);
   log_deinitialize(session);
   EXPECT_NE(ReadBytes(dir_ / "l\xE9.log").find("a line"), std::string::npos);
-  EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"l\xE9.log"});
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"l\xE9.log", "quorvane"}));
+  EXPECT_TRUE(Names(StoreFolder()).empty());
 }
 
 TEST_F(PathsTest, ConfigurationFolderNamedByBytesThatAreNotUtf8HoldsTheDefaultStore) {
@@ -74,7 +75,8 @@ TEST_F(PathsTest, ConfigurationFolderNamedByBytesThatAreNotUtf8HoldsTheDefaultSt
             testing_support::WidePath(dir_.path()) + L"/c\xDCE9/quorvane/settings.json");
   ASSERT_EQ(Set(kSettings), 1);
   EXPECT_TRUE(fs::is_regular_file(dir_ / "c\xE9" / "quorvane" / "settings.json"));
-  EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"c\xE9"});
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"c\xE9", "quorvane"}));
+  EXPECT_TRUE(Names(StoreFolder()).empty());
 }
 
 TEST_F(PathsTest, StoreSetButEmptyIsNoStoreAndNeverTheDefault) {
@@ -84,7 +86,8 @@ TEST_F(PathsTest, StoreSetButEmptyIsNoStoreAndNeverTheDefault) {
   EXPECT_EQ(Set(kSettings), 0);
   EXPECT_EQ(Get(), std::nullopt);
   EXPECT_EQ(tarnexa_begin_store_transaction(), nullptr);
-  EXPECT_TRUE(Names(dir_.path()).empty());
+  EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"quorvane"});
+  EXPECT_TRUE(Names(StoreFolder()).empty());
 }
 
 TEST_F(PathsTest, LogSetButEmptyIsNoLogAndNeverTheDefault) {

@@ -58,5 +58,45 @@ TEST(StoreFiles, ANewStoreIsTheOwnersAloneAndAnOldOneKeepsItsBits) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.json", "settings.json"}));
 }
 
+// In a sticky world-writable folder, the read and the replacement themselves
+// refuse another user's link and another user's file, whatever was checked
+// before them: each finds the file once, as it writes or reads it.
+TEST(StoreFiles, AnotherUsersLinkOrFileInASharedFolderIsNeitherReadNorReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs a privileged test";
+  constexpr uid_t kOther = 4242;
+  ts::TempDir dir;
+  const fs::path shared = dir / "shared", victim = dir / "victim" / "settings.json";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  fs::create_directory(dir / "victim");
+  ts::WriteBytes(victim, "{\"a\": 1}\n");
+  fs::create_symlink(victim, shared / "link.json");
+  ASSERT_EQ(::lchown((shared / "link.json").c_str(), kOther, kOther), 0);
+  ts::WriteBytes(shared / "planted.json", "{\"b\": 2}\n");
+  ASSERT_EQ(::chown((shared / "planted.json").c_str(), kOther, kOther), 0);
+  ts::WriteBytes(shared / "own.json", "{\"c\": 3}\n");
+  struct Case {
+    const char* name;
+    bool usable;
+    const char* content;
+  } cases[] = {
+      {"link.json", false, "{\"a\": 1}\n"},
+      {"planted.json", false, "{\"b\": 2}\n"},
+      {"own.json", true, "{\"c\": 3}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = shared / c.name;
+    std::string content;
+    EXPECT_EQ(ReadWholeFile(path.wstring(), &content),
+              c.usable ? ReadResult::kRead : ReadResult::kFailed);
+    EXPECT_EQ(content, c.usable ? c.content : "");
+    EXPECT_EQ(ReplaceWholeFile(path.wstring(), "{}\n"), c.usable);
+    EXPECT_EQ(ts::ReadBytes(fs::canonical(path)), c.usable ? "{}\n" : c.content);
+    std::wstring why;
+    EXPECT_EQ(IsPlantedStore(path.wstring(), &why), !c.usable);
+  }
+}
+
 }  // namespace
 }  // namespace tarnexa::platform
