@@ -8,11 +8,19 @@
 namespace mavrelon {
 namespace {
 
-// Writes straight into the stream: nothing is assembled in memory, so a
-// document of any size prints in constant extra space.
+// Writes straight into the stream, so that a document of any size prints in
+// constant extra space, or into a string.
 class Printer {
  public:
   explicit Printer(std::FILE* out) : out_(out) {}
+  explicit Printer(std::string* text) : text_(text) {}
+
+  void Document(const TiXmlDocument& document) {
+    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
+      Node(*node, 0);
+      Write("\n", 1);
+    }
+  }
 
   void Node(const TiXmlNode& node, int depth) {
     switch (node.Type()) {
@@ -154,22 +162,30 @@ class Printer {
   }
 
   // Up to the first zero byte, as TinyXML's "%s" prints it.
-  void Put(const char* text) { std::fputs(text, out_); }
+  void Put(const char* text) { Write(text, std::strlen(text)); }
   void Write(const char* data, std::size_t size) {
-    if (size != 0) std::fwrite(data, 1, size, out_);
+    if (size == 0) return;
+    if (text_ != nullptr) {
+      text_->append(data, size);
+    } else {
+      std::fwrite(data, 1, size, out_);
+    }
   }
 
-  std::FILE* const out_;
+  std::FILE* const out_ = nullptr;
+  std::string* const text_ = nullptr;  // when set, the printer writes here
 };
 
 }  // namespace
 
 void PrintConfigDocument(const TiXmlDocument& document, std::FILE* out) {
-  Printer printer(out);
-  for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
-    printer.Node(*node, 0);
-    std::fputc('\n', out);
-  }
+  Printer(out).Document(document);
+}
+
+std::string PrintedConfigDocument(const TiXmlDocument& document) {
+  std::string text;
+  Printer(&text).Document(document);
+  return text;
 }
 
 }  // namespace mavrelon

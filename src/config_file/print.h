@@ -3,6 +3,7 @@
 #define MAVRELON_CONFIG_FILE_PRINT_H_
 
 #include <cstdio>
+#include <string>
 
 class TiXmlDocument;
 
@@ -20,6 +21,9 @@ namespace mavrelon {
 // platform's. Write errors are left in out's error indicator. Recursion is
 // one level per element; loaded documents are bounded by kMaxNestingDepth.
 void PrintConfigDocument(const TiXmlDocument& document, std::FILE* out);
+
+// The same bytes as a string, line ends '\n'. Throws std::bad_alloc.
+std::string PrintedConfigDocument(const TiXmlDocument& document);
 
 }  // namespace mavrelon
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "config_file/load.h"
+#include "config_file/print.h"
 #include "config_file/utf8_reading.h"
 
 namespace mavrelon {
@@ -94,5 +96,13 @@ class Checker {
 }  // namespace
 
 bool ReadsBackAsPrinted(const TiXmlDocument& document) { return Checker().Document(document); }
+
+MarkupFact PrintedPastLimits(const std::string& printed) {
+  return ReadMarkup(printed.data(), printed.size(), LoadLimits(printed.size())).past_limit;
+}
+
+MarkupFact PrintedPastLimits(const TiXmlDocument& document) {
+  return PrintedPastLimits(PrintedConfigDocument(document));
+}
 
 }  // namespace mavrelon
