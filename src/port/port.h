@@ -170,8 +170,9 @@ class OpenedFile {
 //   "rpl*.tmp" on Windows (in Wine's swap aside, the old content, with no
 //   file under the target's name). On POSIX, Create removes each
 //   ".NAME.<n>" there whose n is its own inode number: a regular file of the
-//   process's user with one link, the name an unnamed new file takes. Windows' own ReplaceFileW, which this does not call, can leave
-//   its backup and, after ERROR_UNABLE_TO_MOVE_REPLACEMENT, no target.
+//   process's user with one link, the name an unnamed new file takes.
+//   Windows' own ReplaceFileW, which this does not call, can leave its
+//   backup and, after ERROR_UNABLE_TO_MOVE_REPLACEMENT, no target.
 class Replacement {
  public:
   enum class Mode { kText, kBinary };  // kText: the platform's line ends

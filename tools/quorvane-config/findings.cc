@@ -191,8 +191,9 @@ std::optional<ExportRefusal> Refusal(const std::string& file, const mavrelon::Lo
       const mavrelon::MarkupFact past = mavrelon::PrintedPastLimits(document);
       if (past.kind != mavrelon::MarkupFactKind::kNone && mavrelon::ReadsBackAsPrinted(document)) {
         refusal.kind = "saved_past_limits";
-        refusal.reason = std::string("the file that the export would write of it would be past "
-                                     "the module's limits for its length (") +
+        refusal.reason = std::string(
+                             "the file that the export would write of it would be past "
+                             "the module's limits for its length (") +
                          mavrelon::Describe(past.kind) +
                          ": the export lays the file out anew, without the blanks between "
                          "elements that count towards the budgets here), and the module could "

@@ -645,12 +645,12 @@ TEST(Leftovers, TheNextWriteRemovesOnlyWhatAKilledCommitOfItsTargetLeft) {
   const fs::path left = NamedAfterItsInode(file("a"), ".host.xml.");
   const fs::path second = NamedAfterItsInode(file("b"), ".host.xml.");
   std::vector<fs::path> kept = {
-      NamedAfterItsInode(file("c"), ".host.xml.", 1),         // another number than its own
-      NamedAfterItsInode(file("d"), ".host.xml.", 0, "0"),    // a leading zero
-      NamedAfterItsInode(file("e"), ".other.xml."),           // another target's
-      NamedAfterItsInode(file("f"), "host.xml."),             // no leading dot
-      NamedAfterItsInode(file("g"), ".host.xml.", 0, "-"),    // not digits alone
-      NamedAfterItsInode(file("h"), ".host.xml.x"),           // the same
+      NamedAfterItsInode(file("c"), ".host.xml.", 1),       // another number than its own
+      NamedAfterItsInode(file("d"), ".host.xml.", 0, "0"),  // a leading zero
+      NamedAfterItsInode(file("e"), ".other.xml."),         // another target's
+      NamedAfterItsInode(file("f"), "host.xml."),           // no leading dot
+      NamedAfterItsInode(file("g"), ".host.xml.", 0, "-"),  // not digits alone
+      NamedAfterItsInode(file("h"), ".host.xml.x"),         // the same
   };
   fs::create_directory(dir / "i");
   kept.push_back(NamedAfterItsInode(dir / "i", ".host.xml."));  // a folder
