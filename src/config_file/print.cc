@@ -1,6 +1,9 @@
 #include "config_file/print.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <tinyxml.h>
@@ -13,7 +16,7 @@ namespace {
 class Printer {
  public:
   explicit Printer(std::FILE* out) : out_(out) {}
-  explicit Printer(std::string* text) : text_(text) {}
+  explicit Printer(PrintedText* text) : text_(text) {}
 
   void Document(const TiXmlDocument& document) {
     for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
@@ -166,14 +169,14 @@ class Printer {
   void Write(const char* data, std::size_t size) {
     if (size == 0) return;
     if (text_ != nullptr) {
-      text_->append(data, size);
+      text_->Append(data, size);
     } else {
       std::fwrite(data, 1, size, out_);
     }
   }
 
   std::FILE* const out_ = nullptr;
-  std::string* const text_ = nullptr;  // when set, the printer writes here
+  PrintedText* const text_ = nullptr;  // when set, the printer writes here
 };
 
 }  // namespace
@@ -182,8 +185,30 @@ void PrintConfigDocument(const TiXmlDocument& document, std::FILE* out) {
   Printer(out).Document(document);
 }
 
-std::string PrintedConfigDocument(const TiXmlDocument& document) {
-  std::string text;
+PrintedText::PrintedText(PrintedText&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+  other.data_ = nullptr;
+  other.size_ = other.capacity_ = 0;
+}
+
+PrintedText::~PrintedText() { std::free(data_); }
+
+void PrintedText::Append(const char* data, std::size_t size) {
+  if (size > capacity_ - size_) {
+    if (size > SIZE_MAX / 2 - size_) throw std::bad_alloc();
+    std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_ + capacity_ / 2;
+    if (capacity < size_ + size) capacity = size_ + size;
+    char* grown = static_cast<char*>(std::realloc(data_, capacity));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = capacity;
+  }
+  std::memcpy(data_ + size_, data, size);
+  size_ += size;
+}
+
+PrintedText PrintedConfigDocument(const TiXmlDocument& document) {
+  PrintedText text;
   Printer(&text).Document(document);
   return text;
 }

@@ -2,8 +2,8 @@
 #ifndef MAVRELON_CONFIG_FILE_PRINT_H_
 #define MAVRELON_CONFIG_FILE_PRINT_H_
 
+#include <cstddef>
 #include <cstdio>
-#include <string>
 
 class TiXmlDocument;
 
@@ -22,8 +22,31 @@ namespace mavrelon {
 // one level per element; loaded documents are bounded by kMaxNestingDepth.
 void PrintConfigDocument(const TiXmlDocument& document, std::FILE* out);
 
-// The same bytes as a string, line ends '\n'. Throws std::bad_alloc.
-std::string PrintedConfigDocument(const TiXmlDocument& document);
+// A printed document held in memory, grown by realloc: for a large text the
+// C library moves its pages instead of copying them where it can, so that
+// growing it does not hold two copies at once. Not terminated.
+class PrintedText {
+ public:
+  PrintedText() = default;
+  PrintedText(PrintedText&& other) noexcept;
+  PrintedText(const PrintedText&) = delete;
+  PrintedText& operator=(const PrintedText&) = delete;
+  PrintedText& operator=(PrintedText&&) = delete;
+  ~PrintedText();
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Throws std::bad_alloc, the text then as it was.
+  void Append(const char* data, std::size_t size);
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The same bytes in memory, line ends '\n'. Throws std::bad_alloc.
+PrintedText PrintedConfigDocument(const TiXmlDocument& document);
 
 }  // namespace mavrelon
 

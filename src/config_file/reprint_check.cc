@@ -97,8 +97,9 @@ class Checker {
 
 bool ReadsBackAsPrinted(const TiXmlDocument& document) { return Checker().Document(document); }
 
-MarkupFact PrintedPastLimits(const std::string& printed) {
-  return ReadMarkup(printed.data(), printed.size(), LoadLimits(printed.size())).past_limit;
+MarkupFact PrintedPastLimits(const PrintedText& printed) {
+  const char* const text = printed.size() != 0 ? printed.data() : "";
+  return ReadMarkup(text, printed.size(), LoadLimits(printed.size())).past_limit;
 }
 
 MarkupFact PrintedPastLimits(const TiXmlDocument& document) {

@@ -3,8 +3,7 @@
 #ifndef MAVRELON_CONFIG_FILE_REPRINT_CHECK_H_
 #define MAVRELON_CONFIG_FILE_REPRINT_CHECK_H_
 
-#include <string>
-
+#include "config_file/print.h"
 #include "config_file/tokenizer.h"
 
 class TiXmlDocument;
@@ -34,7 +33,7 @@ bool ReadsBackAsPrinted(const TiXmlDocument& document);
 // blank texts and condenses the blanks in texts and tags) or longer (four
 // blanks a level of indentation), so a file within the limits can print
 // past them.
-MarkupFact PrintedPastLimits(const std::string& printed);
+MarkupFact PrintedPastLimits(const PrintedText& printed);
 MarkupFact PrintedPastLimits(const TiXmlDocument& document);
 
 }  // namespace mavrelon
