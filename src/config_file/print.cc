@@ -195,9 +195,14 @@ PrintedText::~PrintedText() { std::free(data_); }
 
 void PrintedText::Append(const char* data, std::size_t size) {
   if (size > capacity_ - size_) {
-    if (size > SIZE_MAX / 2 - size_) throw std::bad_alloc();
-    std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_ + capacity_ / 2;
+    // Past a quarter of the address space nothing grows by four.
+    if (size > SIZE_MAX / 4 - size_) throw std::bad_alloc();
+    // Four times: each move to a new block holds the old text beside the new
+    // one for that moment, and the pages of the new block that are not
+    // written yet take no memory.
+    std::size_t capacity = capacity_ < 1024 ? 4096 : capacity_ * 4;
     if (capacity < size_ + size) capacity = size_ + size;
+    if (capacity > SIZE_MAX / 4) capacity = SIZE_MAX / 4;
     char* grown = static_cast<char*>(std::realloc(data_, capacity));
     if (grown == nullptr) throw std::bad_alloc();
     data_ = grown;

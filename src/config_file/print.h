@@ -22,9 +22,10 @@ namespace mavrelon {
 // one level per element; loaded documents are bounded by kMaxNestingDepth.
 void PrintConfigDocument(const TiXmlDocument& document, std::FILE* out);
 
-// A printed document held in memory, grown by realloc: for a large text the
-// C library moves its pages instead of copying them where it can, so that
-// growing it does not hold two copies at once. Not terminated.
+// A printed document held in memory, grown by realloc four times at a step:
+// a large block's pages are moved rather than copied where the C library can,
+// and where it copies, the old text is at most a quarter of the new. Not
+// terminated.
 class PrintedText {
  public:
   PrintedText() = default;
