@@ -10,6 +10,8 @@
 //   element and processing instruction that the original named, as counted
 //   by angle brackets alone (MissingMarkup), so that what TinyXML read over
 //   or gave up on without an error cannot have been saved away;
+// - after a result of 0, the module imports the saved file (0) and exports
+//   into it again (0): nothing it saves is a file that it then refuses;
 // - after a result of 0 into a file that did not load, the file was blank
 //   (missing, or nothing but white space) and now holds the section alone;
 // - after a result of -1, and whenever the host could not give the
@@ -147,5 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK_MSG(missing.empty(), "the saved file lacks <" + missing);
   const std::string difference = fuzz::FirstDifference(expected, saved);
   FUZZ_CHECK_MSG(difference.empty(), difference);
+
+  fake_host::Reset();
+  fake_host::SetStored(stored);
+  FUZZ_CHECK_MSG(ImportFromXml(path.c_str()) == 0, "the saved file does not import");
+  fake_host::Reset();
+  fake_host::SetStored(stored);
+  FUZZ_CHECK_MSG(ExportToXml(path.c_str()) == 0, "a second export refuses the saved file");
   return 0;
 }

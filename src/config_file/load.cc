@@ -71,9 +71,7 @@ LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, LoadResult* 
   if (text_read != nullptr) text_read->assign(text.get(), kept);
   result->cut_at_zero = cut;
 
-  MarkupFacts facts = ReadMarkup(
-      text.get(), kept,
-      {kMaxNestingDepth, kMaxAttributesPerElement, DepthBudget(kept), AttributePairBudget(kept)});
+  MarkupFacts facts = ReadMarkup(text.get(), kept, LoadLimits(kept));
   if (facts.past_limit.kind != MarkupFactKind::kNone) {
     result->fact = std::move(facts.past_limit);
     Place(text.get(), kept, result->fact.offset, result);
@@ -100,6 +98,11 @@ LoadOutcome Load(TiXmlDocument& document, port::OpenedFile& opened, LoadResult* 
 }
 
 }  // namespace
+
+MarkupLimits LoadLimits(std::size_t length) {
+  return {kMaxNestingDepth, kMaxAttributesPerElement, DepthBudget(length),
+          AttributePairBudget(length)};
+}
 
 LoadOutcome LoadConfigFileOutcome(TiXmlDocument& document, const wchar_t* path) {
   port::OpenedFile opened(path);

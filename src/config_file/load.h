@@ -40,6 +40,11 @@ constexpr std::uint64_t AttributePairBudget(std::size_t length) {
   return kAttributePairBudgetPerByte * length + kAttributePairBudgetAllowance;
 }
 
+// The limits above for a text of length bytes, as the loader reads it (after
+// the byte-order mark, line ends made LF): what it judges a file by, and the
+// save a printed document.
+MarkupLimits LoadLimits(std::size_t length);
+
 // Why a file did or did not load into a document.
 enum class LoadOutcome {
   kLoadedWhole,  // the tree holds everything the file held

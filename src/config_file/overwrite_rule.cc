@@ -8,8 +8,12 @@ namespace mavrelon {
 Overwrite OverwriteRule(LoadOutcome outcome, const TiXmlDocument& document) {
   switch (outcome) {
     case LoadOutcome::kLoadedWhole:
-      // A tree that its printed form would not give back is the file changed.
-      return ReadsBackAsPrinted(document) ? Overwrite::kWithTheTree : Overwrite::kRefused;
+      // A tree that its printed form would not give back is the file changed;
+      // one whose printed form the loader would refuse is a file lost.
+      return ReadsBackAsPrinted(document) &&
+                     PrintedPastLimits(document).kind == MarkupFactKind::kNone
+                 ? Overwrite::kWithTheTree
+                 : Overwrite::kRefused;
     case LoadOutcome::kMissing:
     case LoadOutcome::kBlank: return Overwrite::kWithTheSectionAlone;
     case LoadOutcome::kLoadedPartly:  // saving the tree would drop the rest

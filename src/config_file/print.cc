@@ -1,6 +1,9 @@
 #include "config_file/print.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <tinyxml.h>
@@ -8,11 +11,19 @@
 namespace mavrelon {
 namespace {
 
-// Writes straight into the stream: nothing is assembled in memory, so a
-// document of any size prints in constant extra space.
+// Writes straight into the stream, so that a document of any size prints in
+// constant extra space, or into a string.
 class Printer {
  public:
   explicit Printer(std::FILE* out) : out_(out) {}
+  explicit Printer(PrintedText* text) : text_(text) {}
+
+  void Document(const TiXmlDocument& document) {
+    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
+      Node(*node, 0);
+      Write("\n", 1);
+    }
+  }
 
   void Node(const TiXmlNode& node, int depth) {
     switch (node.Type()) {
@@ -154,22 +165,57 @@ class Printer {
   }
 
   // Up to the first zero byte, as TinyXML's "%s" prints it.
-  void Put(const char* text) { std::fputs(text, out_); }
+  void Put(const char* text) { Write(text, std::strlen(text)); }
   void Write(const char* data, std::size_t size) {
-    if (size != 0) std::fwrite(data, 1, size, out_);
+    if (size == 0) return;
+    if (text_ != nullptr) {
+      text_->Append(data, size);
+    } else {
+      std::fwrite(data, 1, size, out_);
+    }
   }
 
-  std::FILE* const out_;
+  std::FILE* const out_ = nullptr;
+  PrintedText* const text_ = nullptr;  // when set, the printer writes here
 };
 
 }  // namespace
 
 void PrintConfigDocument(const TiXmlDocument& document, std::FILE* out) {
-  Printer printer(out);
-  for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
-    printer.Node(*node, 0);
-    std::fputc('\n', out);
+  Printer(out).Document(document);
+}
+
+PrintedText::PrintedText(PrintedText&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+  other.data_ = nullptr;
+  other.size_ = other.capacity_ = 0;
+}
+
+PrintedText::~PrintedText() { std::free(data_); }
+
+void PrintedText::Append(const char* data, std::size_t size) {
+  if (size > capacity_ - size_) {
+    // Past a quarter of the address space nothing grows by four.
+    if (size > SIZE_MAX / 4 - size_) throw std::bad_alloc();
+    // Four times: each move to a new block holds the old text beside the new
+    // one for that moment, and the pages of the new block that are not
+    // written yet take no memory.
+    std::size_t capacity = capacity_ < 1024 ? 4096 : capacity_ * 4;
+    if (capacity < size_ + size) capacity = size_ + size;
+    if (capacity > SIZE_MAX / 4) capacity = SIZE_MAX / 4;
+    char* grown = static_cast<char*>(std::realloc(data_, capacity));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = capacity;
   }
+  std::memcpy(data_ + size_, data, size);
+  size_ += size;
+}
+
+PrintedText PrintedConfigDocument(const TiXmlDocument& document) {
+  PrintedText text;
+  Printer(&text).Document(document);
+  return text;
 }
 
 }  // namespace mavrelon

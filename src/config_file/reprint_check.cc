@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "config_file/load.h"
+#include "config_file/print.h"
 #include "config_file/utf8_reading.h"
 
 namespace mavrelon {
@@ -94,5 +96,14 @@ class Checker {
 }  // namespace
 
 bool ReadsBackAsPrinted(const TiXmlDocument& document) { return Checker().Document(document); }
+
+MarkupFact PrintedPastLimits(const PrintedText& printed) {
+  const char* const text = printed.size() != 0 ? printed.data() : "";
+  return ReadMarkup(text, printed.size(), LoadLimits(printed.size())).past_limit;
+}
+
+MarkupFact PrintedPastLimits(const TiXmlDocument& document) {
+  return PrintedPastLimits(PrintedConfigDocument(document));
+}
 
 }  // namespace mavrelon

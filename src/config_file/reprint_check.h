@@ -3,6 +3,9 @@
 #ifndef MAVRELON_CONFIG_FILE_REPRINT_CHECK_H_
 #define MAVRELON_CONFIG_FILE_REPRINT_CHECK_H_
 
+#include "config_file/print.h"
+#include "config_file/tokenizer.h"
+
 class TiXmlDocument;
 
 namespace mavrelon {
@@ -22,6 +25,16 @@ namespace mavrelon {
 // - a declaration's version, encoding or standalone holding '&' or '"': the
 //   printer writes them as they are, between double quotes.
 bool ReadsBackAsPrinted(const TiXmlDocument& document);
+
+// The first of the loader's limits (LoadLimits) that printed, what
+// PrintConfigDocument wrote, passes, judged by its own length; kind kNone
+// when the loader would take it. The budgets grow with a file's length, and
+// the printed form can be shorter than the file it came from (TinyXML drops
+// blank texts and condenses the blanks in texts and tags) or longer (four
+// blanks a level of indentation), so a file within the limits can print
+// past them.
+MarkupFact PrintedPastLimits(const PrintedText& printed);
+MarkupFact PrintedPastLimits(const TiXmlDocument& document);
 
 }  // namespace mavrelon
 

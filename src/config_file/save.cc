@@ -6,15 +6,25 @@
 #include <tinyxml.h>
 
 #include "config_file/print.h"
+#include "config_file/reprint_check.h"
 #include "port/port.h"
 
 namespace mavrelon {
 namespace {
 
-bool PrintAndCommit(const TiXmlDocument& document, std::unique_ptr<port::Replacement> replacement) {
+// Judged before anything is made: a printed form that the loader would
+// refuse is never saved, so every file saved loads again.
+bool WithinLimits(const PrintedText& printed) {
+  return PrintedPastLimits(printed).kind == MarkupFactKind::kNone;
+}
+
+bool WriteAndCommit(const PrintedText& printed, std::unique_ptr<port::Replacement> replacement) {
   if (!replacement) return false;
-  PrintConfigDocument(document, replacement->stream());
-  if (std::ferror(replacement->stream()) != 0) return false;
+  std::FILE* const out = replacement->stream();
+  if ((printed.size() != 0 &&
+       std::fwrite(printed.data(), 1, printed.size(), out) != printed.size()) ||
+      std::ferror(out) != 0)
+    return false;
   return replacement->Commit();
 }
 
@@ -23,11 +33,13 @@ bool PrintAndCommit(const TiXmlDocument& document, std::unique_ptr<port::Replace
 // Printing into the target itself would empty it first: a full disk or a
 // crash half-way would then lose the host's whole configuration.
 bool SaveConfigFile(const TiXmlDocument& document, const wchar_t* path) {
-  return PrintAndCommit(document, port::Replacement::Create(path));
+  const PrintedText printed = PrintedConfigDocument(document);
+  return WithinLimits(printed) && WriteAndCommit(printed, port::Replacement::Create(path));
 }
 
 bool SaveConfigFile(const TiXmlDocument& document, const port::OpenedFile& target) {
-  return PrintAndCommit(document, port::Replacement::Create(target));
+  const PrintedText printed = PrintedConfigDocument(document);
+  return WithinLimits(printed) && WriteAndCommit(printed, port::Replacement::Create(target));
 }
 
 }  // namespace mavrelon

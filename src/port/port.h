@@ -177,8 +177,11 @@ class OpenedFile {
 //   is made.
 // - Commit refuses, leaving everything as it is, when the name no longer
 //   denotes the file that was found (another file, a link, a folder in its
-//   place; for a target that was missing, anything that appeared), or when
-//   the target has become read-only for the process. That is a check right
+//   place; for a target that was missing, anything that appeared), when that
+//   file was written in place since it was found (POSIX: its size or its
+//   change time to the nanosecond differs; a write of the same size within
+//   one tick of the file system's clock is not seen), or when the target has
+//   become read-only for the process. That is a check right
 //   before the swap, not a lock: a writer that is not this module's and
 //   renames its own file over the target between the two (one fstatat and
 //   the renameat on POSIX; one open and the rename on Windows) has its file
@@ -214,11 +217,14 @@ class OpenedFile {
 //   files (Linux's O_TMPFILE) a crash while writing leaves nothing either;
 //   on Windows the new file is marked for deletion from its creation to the
 //   swap, so the system removes it when a crashed process's handles close.
-//   Elsewhere, and between two system calls of a commit, a crash can leave a
-//   file in the target's folder: ".NAME.*" on POSIX, "rpl*.tmp" on Windows
-//   (in Wine's swap aside, the old content, with no file under the target's
-//   name). Windows' own ReplaceFileW, which this does not call, can leave
-//   its backup and, after ERROR_UNABLE_TO_MOVE_REPLACEMENT, no target.
+//   Elsewhere, and between naming the new file and the swap of a commit, a
+//   crash can leave a file in the target's folder: ".NAME.*" on POSIX,
+//   "rpl*.tmp" on Windows (in Wine's swap aside, the old content, with no
+//   file under the target's name). On POSIX, Create removes each
+//   ".NAME.<n>" there whose n is its own inode number: a regular file of the
+//   process's user with one link, the name an unnamed new file takes.
+//   Windows' own ReplaceFileW, which this does not call, can leave its
+//   backup and, after ERROR_UNABLE_TO_MOVE_REPLACEMENT, no target.
 class Replacement {
  public:
   enum class Mode { kText, kBinary };  // kText: the platform's line ends

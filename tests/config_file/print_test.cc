@@ -162,6 +162,10 @@ TEST_P(RealFilePrint, PrintsAsTinyXmlSaveFile) {
   ASSERT_EQ(printed.find("<![CDATA["), std::string::npos) << "fixture must hold no CDATA";
   EXPECT_GT(printed.size(), ts::ReadBytes(file).size() / 2);
   EXPECT_EQ(printed, TinyXmls(document));
+  // Printed into memory, grown step by step over files of many sizes: the
+  // same bytes.
+  const PrintedText in_memory = PrintedConfigDocument(document);
+  EXPECT_EQ(std::string(in_memory.data(), in_memory.size()), printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealFilePrint,

@@ -38,6 +38,56 @@ class SaveConfigFileTest : public ::testing::Test {
   fs::path target_ = dir_ / "host.xml";
 };
 
+// Elements of 256 attributes each, then after.
+std::string WithAttributes(int elements, const std::string& after) {
+  std::string text = "<r>";
+  for (int e = 0; e < elements; ++e) {
+    text += "<e";
+    for (int a = 0; a < 256; ++a) text += " a" + std::to_string(a) + "=\"x\"";
+    text += "/>";
+  }
+  return text + after + "</r>";
+}
+
+// The loader would refuse what is printed: it is not saved, over a file or
+// where there is none, and the loader takes every file that is.
+TEST_F(SaveConfigFileTest, APrintedFormThatTheLoaderWouldRefuseIsNotSaved) {
+  struct Case {
+    const char* label;
+    std::string text;
+    bool saved;
+  } cases[] = {
+      {"pairs within the budget by blanks the printer drops",
+       WithAttributes(3, std::string(2000, ' ')), false},
+      {"the same pairs in a file that prints long enough",
+       WithAttributes(3, "<!--" + std::string(2000, ' ') + "-->"), true},
+  };
+  for (const Case& c : cases) {
+    for (const bool existed : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (existed ? ", over a file" : ", a new file"));
+      fs::remove(target_);
+      if (existed) ts::WriteBytes(target_, "old");
+      // The file itself loads.
+      ts::WriteBytes(dir_ / "source.xml", c.text);
+      TiXmlDocument source;
+      ASSERT_EQ(LoadConfigFileOutcome(source, ts::WidePath(dir_ / "source.xml").c_str()),
+                LoadOutcome::kLoadedWhole);
+      fs::remove(dir_ / "source.xml");
+      EXPECT_EQ(Save(Parsed(c.text.c_str()), target_), c.saved);
+      if (c.saved) {
+        TiXmlDocument again;
+        EXPECT_EQ(LoadConfigFileOutcome(again, ts::WidePath(target_).c_str()),
+                  LoadOutcome::kLoadedWhole);
+      } else if (existed) {
+        EXPECT_EQ(ts::ReadBytes(target_), "old");
+      }
+      std::vector<std::string> expected;
+      if (existed || c.saved) expected.emplace_back("host.xml");
+      EXPECT_EQ(dir_.Entries(), expected);
+    }
+  }
+}
+
 TEST_F(SaveConfigFileTest, CreatesAMissingFile) {
   ASSERT_TRUE(Save(Parsed("<r><a>1</a></r>"), target_));
   EXPECT_EQ(ts::ReadBytes(target_), AsTextFile("<r>\n    <a>1</a>\n</r>\n"));

@@ -236,6 +236,52 @@ INSTANTIATE_TEST_SUITE_P(
         std::string("<?xml version=\"1.0\"?><quorvane_configuration>"
                     "<banner>Caf&#233; &#x1F600;</banner></quorvane_configuration>")));
 
+// Elements of 256 attributes each under the root, then after.
+std::string WithAttributes(int elements, const std::string& after) {
+  std::string text = "<quorvane_configuration>";
+  for (int e = 0; e < elements; ++e) {
+    text += "<e" + std::to_string(e);
+    for (int a = 0; a < 256; ++a) text += " a" + std::to_string(a) + "=\"x\"";
+    text += "/>";
+  }
+  return text + after + "</quorvane_configuration>";
+}
+
+// What the export saves, the module imports and exports into again. The
+// loader's budgets grow with a file's length and the saved file is laid out
+// anew: a file that would print past them is refused and left as it was.
+TEST_F(ExportTest, WhatItSavesTheModuleLoadsAndExportsIntoAgain) {
+  struct Case {
+    const char* label;
+    std::string text;
+    bool saved;
+  } cases[] = {
+      {"blanks after the elements, dropped", WithAttributes(3, std::string(2000, ' ')), false},
+      {"blanks inside a text, condensed", WithAttributes(3, "a" + std::string(2000, ' ') + "b"),
+       false},
+      {"the blanks in a comment, kept", WithAttributes(3, "<!--" + std::string(2000, ' ') + "-->"),
+       true},
+      {"fewer attribute pairs", WithAttributes(2, std::string(2000, ' ')), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write(c.text);
+    fake_host::Reset();
+    const int result = Export();
+    if (!c.saved) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(Read(), c.text);
+      EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"quorvane.xml"});
+      continue;
+    }
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ImportFromXml(ts::WidePath(file_).c_str()), 0);
+    fake_host::Reset();  // the import's calls and log lines are not the export's
+    EXPECT_EQ(Export(), 0);
+    EXPECT_EQ(Sections(file_).size(), 2u);
+  }
+}
+
 TEST_F(ExportTest, TrailingZeroBytesAloneDoNotStopTheExport) {
   Write(std::string("<quorvane_configuration/>\n\0\0", 28));
   EXPECT_EQ(Export(), 0);

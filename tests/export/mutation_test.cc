@@ -1,6 +1,7 @@
 // Single-byte mutations of real host files, exported: the export either
 // writes a file that still names every element and processing instruction
-// that the mutated file named, or leaves the file byte for byte as it was.
+// that the mutated file named, and that the module imports and exports into
+// again, or leaves the file byte for byte as it was.
 //
 // Every byte of the example host file is deleted, replaced and preceded by
 // each byte that changes how XML reads (quotes, brackets, '?', '&', '#',
@@ -55,7 +56,16 @@ class MutationSweep : public ::testing::TestWithParam<HostFile> {
     // Read back by TinyXML alone.
     TiXmlDocument saved;
     if (!saved.LoadFile(file_.string().c_str())) return "the saved file does not load";
-    return fuzz::SectionAddedAndMarkupKept(bytes, saved);
+    std::string problem = fuzz::SectionAddedAndMarkupKept(bytes, saved);
+    if (!problem.empty()) return problem;
+    // And by the module: what it saved, it imports and exports into again.
+    const std::wstring path = ts::WidePath(file_);
+    const int imported = ImportFromXml(path.c_str());
+    if (imported != 0) return "the saved file imports with " + std::to_string(imported);
+    fake_host::Reset();
+    const int again = ExportToXml(path.c_str());
+    if (again != 0) return "a second export gives " + std::to_string(again);
+    return {};
   }
 
   void Check(const std::string& bytes, const std::string& what) {

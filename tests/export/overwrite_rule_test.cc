@@ -1,11 +1,13 @@
 #include "config_file/overwrite_rule.h"
 
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
 #include "config_file/load.h"
+#include "config_file/tokenizer.h"
 
 namespace mavrelon {
 namespace {
@@ -35,6 +37,28 @@ TEST(OverwriteRule, AWholeTreeThatWouldNotReadBackIsRefused) {
   document.LinkEndChild(new TiXmlElement("r"));
   EXPECT_EQ(OverwriteRule(LoadOutcome::kLoadedWhole, document), Overwrite::kRefused);
   EXPECT_EQ(OverwriteRule(LoadOutcome::kBlank, document), Overwrite::kWithTheSectionAlone);
+}
+
+// Three elements of 256 attributes are within the attribute-pair budget only
+// by blanks that the printer leaves out: the printed file would not load.
+TEST(OverwriteRule, AWholeTreeThatWouldPrintPastTheLoadersLimitsIsRefused) {
+  for (const int elements : {2, 3}) {
+    SCOPED_TRACE(elements);
+    std::string text = "<r>";
+    for (int e = 0; e < elements; ++e) {
+      text += "<e";
+      for (int a = 0; a < 256; ++a) text += " a" + std::to_string(a) + "=\"x\"";
+      text += "/>";
+    }
+    text += std::string(2000, ' ') + "</r>";
+    ASSERT_EQ(ReadMarkup(text.data(), text.size(), LoadLimits(text.size())).past_limit.kind,
+              MarkupFactKind::kNone);
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    ASSERT_FALSE(document.Error());
+    EXPECT_EQ(OverwriteRule(LoadOutcome::kLoadedWhole, document),
+              elements == 2 ? Overwrite::kWithTheTree : Overwrite::kRefused);
+  }
 }
 
 }  // namespace

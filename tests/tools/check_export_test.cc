@@ -125,6 +125,15 @@ TEST_F(ExportRefusalTest, CheckAndExportGiveTheSameReason) {
   std::string deep;
   for (int i = 0; i < 257; ++i) deep += "<a>";
   for (int i = 0; i < 257; ++i) deep += "</a>";
+  // Three elements of 256 attributes are within the attribute-pair budget
+  // only by the blanks after them, which the saved file leaves out.
+  std::string pairs = "<quorvane_configuration>";
+  for (int e = 0; e < 3; ++e) {
+    pairs += "<e" + std::to_string(e);
+    for (int a = 0; a < 256; ++a) pairs += " a" + std::to_string(a) + "=\"x\"";
+    pairs += "/>";
+  }
+  pairs += std::string(2000, ' ') + "</quorvane_configuration>";
   const Refused cases[] = {
       {"feff.xml", "<a>&#xFEFF;x</a>", "not_kept_whole",
        "does not keep it as it is written (a character reference TinyXML reads as another "
@@ -149,6 +158,10 @@ TEST_F(ExportRefusalTest, CheckAndExportGiveTheSameReason) {
       {"utf8.xml", "<?xml version=\"1.0\" encoding=\"UTF8\"?>\n<a>\n\t<note>\xC3'</note>\n</a>\n",
        "changed_by_saving", "does not read back", "\xC3'"},
       {"folder", "", "not_loaded", "folder", nullptr},
+      {"pairs.xml", pairs, "saved_past_limits",
+       "would be past the module's limits for its length (attribute pairs adding up past the "
+       "budget",
+       nullptr},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);

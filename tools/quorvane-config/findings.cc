@@ -191,6 +191,18 @@ std::optional<ExportRefusal> Refusal(const std::string& file, const mavrelon::Lo
   ExportRefusal refusal;
   switch (loaded.outcome) {
     case LoadOutcome::kLoadedWhole: {
+      const mavrelon::MarkupFact past = mavrelon::PrintedPastLimits(document);
+      if (past.kind != mavrelon::MarkupFactKind::kNone && mavrelon::ReadsBackAsPrinted(document)) {
+        refusal.kind = "saved_past_limits";
+        refusal.reason = std::string(
+                             "the file that the export would write of it would be past "
+                             "the module's limits for its length (") +
+                         mavrelon::Describe(past.kind) +
+                         ": the export lays the file out anew, without the blanks between "
+                         "elements that count towards the budgets here), and the module could "
+                         "not load it again";
+        break;
+      }
       refusal.kind = "changed_by_saving";
       refusal.reason =
           "what TinyXML would write of it does not read back as it is (a UTF-8 lead byte whose "
@@ -607,7 +619,9 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) 
   if (check.export_refusal) {
     const ExportRefusal& refusal = *check.export_refusal;
     Finding refused;
-    refused.kind = refusal.kind == "changed_by_saving" ? "export_refused" : refusal.kind;
+    refused.kind = refusal.kind == "changed_by_saving" || refusal.kind == "saved_past_limits"
+                       ? "export_refused"
+                       : refusal.kind;
     refused.line = refusal.line;
     refused.column = refusal.column;
     refused.message = refusal.reason;

@@ -14,7 +14,9 @@ namespace mavrelon::port {
 
 // Invariant: folder is open unless state is kUnreachable; for kFile, pinned
 // is an O_PATH descriptor of the file that name denoted (it keeps the inode,
-// so its number cannot pass to another file) and info is its status.
+// so its number cannot pass to another file) and info is its status as the
+// pin found it, before anything was read: a replacement made from it commits
+// only while the name's file has that identity, size and change time.
 struct OpenedFile::Impl {
   Impl() = default;
   Impl(const Impl&) = delete;

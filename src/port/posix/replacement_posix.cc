@@ -6,6 +6,7 @@
 // Everything happens relative to the folder that was opened when the target
 // was resolved: a path swapped for a link in between cannot aim the write.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +101,52 @@ bool LinkUnnamed(int fd, int folder, const char* name) {
   return ::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0;
 }
 
+// The number that entry carries after prefix, when it is written as an unnamed
+// file's name is (Open): decimal digits alone, without a leading zero.
+bool NumberAfter(const char* entry, const std::string& prefix, unsigned long long* number) {
+  if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* digits = entry + prefix.size();
+  if (*digits < '1' || *digits > '9') return false;
+  unsigned long long value = 0;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || value > (ULLONG_MAX - 9) / 10) return false;
+    value = value * 10 + static_cast<unsigned long long>(*p - '0');
+  }
+  *number = value;
+  return true;
+}
+
+// What a commit killed after it named its finished file and before the
+// rename left in folder for the target name: ".NAME.<n>", n being that very
+// file's inode number. Only such a file is removed, and only when it is a
+// regular file of the caller's with no other name; a file whose number is
+// not its name's (a backup of the user's, ".NAME.20240101") is not one. All
+// through the folder that was opened, never following a link; a folder that
+// may not be listed keeps them. Writers of one target serialise (the
+// writers' lock, the store's lock), so none of them is in its commit now.
+void RemoveLeftovers(int folder, const std::string& name) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
+  const std::string prefix = "." + name + ".";
+  const uid_t self = ::geteuid();
+  while (const dirent* entry = ::readdir(entries)) {
+    unsigned long long number = 0;
+    struct stat info;
+    if (!NumberAfter(entry->d_name, prefix, &number) ||
+        ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (S_ISREG(info.st_mode) && info.st_uid == self && info.st_nlink == 1 &&
+        static_cast<unsigned long long>(info.st_ino) == number)
+      ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
 // Invariant: stream_ is open until Commit or destruction; while temp_named_
 // is set, temp_ names a file of ours in folder_ that the destructor removes.
 // folder_ and pinned_ are descriptors of our own (duplicates).
@@ -126,6 +174,7 @@ class PosixReplacement final : public Replacement {
   // The new file, made readable by its owner alone and then given the
   // target's metadata before any content goes in.
   bool Open(TemporaryKind kind) {
+    RemoveLeftovers(folder_, name_);
     int fd = -1;
     if (kind == TemporaryKind::kUnnamedWherePossible) {
       // A new target: the kernel applies the umask (or the folder's default
@@ -222,12 +271,19 @@ class PosixReplacement final : public Replacement {
     return false;
   }
 
-  // The name still denotes the file that was found, and the process may
-  // still write it: one made read-only since is left alone, as at Create.
+  // The name still denotes the file that was found, unchanged since, and the
+  // process may still write it: one made read-only since is left alone, as
+  // at Create. An editor that writes in place (">>", "cat edited >") keeps
+  // the inode; its write changes the size or the change time, which the
+  // kernel sets on every write and which no one can set back. Same size and
+  // same change time to the nanosecond: no write since, unless two fell in
+  // one tick of the file system's clock.
   bool StillTheTarget() const {
     struct stat now;
     return ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(now.st_mode) && now.st_dev == target_.st_dev && now.st_ino == target_.st_ino &&
+           now.st_size == target_.st_size && now.st_ctim.tv_sec == target_.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == target_.st_ctim.tv_nsec &&
            ::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) == 0;
   }
 
@@ -255,7 +311,9 @@ class PosixReplacement final : public Replacement {
   int pinned_;
   const std::string name_;
   const bool existed_;
-  const struct stat target_;  // when existed_
+  // When existed_: the file as it was found (OpenedFile::Impl::info), its
+  // identity, size and change time compared at the commit.
+  const struct stat target_;
   std::string temp_;
   bool unnamed_ = false;
   bool temp_named_ = false;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -566,6 +567,145 @@ TEST(Resolving, FollowsEveryLinkAndKeepsAMissingName) {
       EXPECT_EQ(resolved, ts::WidePath(real + "/" + c.resolved));
     }
   }
+}
+
+// Waits, a bounded while, until a file changed now would get another change
+// time than file has: a write in the same tick of the file system's clock
+// could keep it, and then only the size tells.
+bool NextTickOf(const fs::path& file) {
+  struct stat target, probe;
+  if (::stat(file.c_str(), &target) != 0) return false;
+  ts::TempDir dir;
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    ts::WriteBytes(dir / "probe", "x");
+    if (::stat((dir / "probe").c_str(), &probe) != 0) return false;
+    if (probe.st_ctim.tv_sec != target.st_ctim.tv_sec ||
+        probe.st_ctim.tv_nsec != target.st_ctim.tv_nsec)
+      return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+void Append(const fs::path& file, const std::string& bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// An editor that writes into the file itself keeps its inode: a commit after
+// that would put content made from the old bytes over the edit. The write
+// is made after the load and before the commit, as a run of the export
+// meets it.
+TEST(InPlaceEdit, AWriteIntoTheTargetSinceItWasOpenedIsKept) {
+  const std::string old_text = "<root>old</root>\n";
+  struct Case {
+    const char* label;
+    bool next_tick;  // the edit comes a tick of the clock later: same size, new time
+    void (*edit)(const fs::path& target);
+    std::string left;
+  } cases[] = {
+      {"appended (>>)", false, [](const fs::path& t) { Append(t, "<!-- APPENDED -->\n"); },
+       old_text + "<!-- APPENDED -->\n"},
+      {"truncated and rewritten longer (cat edited >)", false,
+       [](const fs::path& t) { ts::WriteBytes(t, "<root>edited by hand</root>\n"); },
+       "<root>edited by hand</root>\n"},
+      {"truncated and rewritten shorter", false,
+       [](const fs::path& t) { ts::WriteBytes(t, "<r/>\n"); }, "<r/>\n"},
+      {"rewritten in place to the same size", true,
+       [](const fs::path& t) { ts::WriteBytes(t, "<root>new</root>\n"); }, "<root>new</root>\n"},
+  };
+  for (const TemporaryKind kind : {TemporaryKind::kUnnamedWherePossible, TemporaryKind::kNamed}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) +
+                   (kind == TemporaryKind::kNamed ? ", named new file" : ", unnamed new file"));
+      ts::TempDir dir;
+      const fs::path target = dir / "host.xml";
+      ts::WriteBytes(target, old_text);
+      if (c.next_tick) {
+        ASSERT_TRUE(NextTickOf(target));
+      }
+      OpenedFile opened(ts::WidePath(target).c_str());
+      ASSERT_EQ(opened.state(), PathState::kFile);
+      if (std::FILE* read = opened.ReleaseStream()) std::fclose(read);
+      auto replacement = CreateReplacement(*opened.impl(), Replacement::NewFile::kUmask, kind);
+      ASSERT_NE(replacement, nullptr);
+      std::fputs("<root>saved</root>\n", replacement->stream());
+      c.edit(target);
+      EXPECT_FALSE(replacement->Commit());
+      EXPECT_EQ(ts::ReadBytes(target), c.left);
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"host.xml"}) << "the new file was left";
+    }
+  }
+}
+
+// Renames f in its folder to prefix followed by f's own inode number (or
+// that plus offset): the name an unnamed new file gets in its commit.
+fs::path NamedAfterItsInode(const fs::path& f, const std::string& prefix, long offset = 0,
+                            const char* between = "") {
+  struct stat info;
+  if (::lstat(f.c_str(), &info) != 0) throw std::runtime_error("stat " + f.string());
+  const fs::path named =
+      f.parent_path() /
+      (prefix + between + std::to_string(static_cast<long long>(info.st_ino) + offset));
+  fs::rename(f, named);
+  return named;
+}
+
+// A commit killed between naming its new file and the rename leaves
+// ".NAME.<inode>" beside the target; the next write of that target removes
+// such files, and nothing that merely looks like one.
+TEST(Leftovers, TheNextWriteRemovesOnlyWhatAKilledCommitOfItsTargetLeft) {
+  ts::TempDir dir;
+  const fs::path target = dir / "host.xml";
+  ts::WriteBytes(target, "old");
+  auto file = [&](const char* name) {
+    ts::WriteBytes(dir / name, "left");
+    return dir / name;
+  };
+  const fs::path left = NamedAfterItsInode(file("a"), ".host.xml.");
+  const fs::path second = NamedAfterItsInode(file("b"), ".host.xml.");
+  std::vector<fs::path> kept = {
+      NamedAfterItsInode(file("c"), ".host.xml.", 1),       // another number than its own
+      NamedAfterItsInode(file("d"), ".host.xml.", 0, "0"),  // a leading zero
+      NamedAfterItsInode(file("e"), ".other.xml."),         // another target's
+      NamedAfterItsInode(file("f"), "host.xml."),           // no leading dot
+      NamedAfterItsInode(file("g"), ".host.xml.", 0, "-"),  // not digits alone
+      NamedAfterItsInode(file("h"), ".host.xml.x"),         // the same
+  };
+  fs::create_directory(dir / "i");
+  kept.push_back(NamedAfterItsInode(dir / "i", ".host.xml."));  // a folder
+  fs::create_symlink(left.filename(), dir / "j");
+  kept.push_back(NamedAfterItsInode(dir / "j", ".host.xml."));  // a link to a leftover
+  const fs::path linked = NamedAfterItsInode(file("k"), ".host.xml.");
+  fs::create_hard_link(linked, dir / "k-other-name");  // a file with another name
+  kept.push_back(linked);
+  kept.push_back(dir / "k-other-name");
+  const fs::path suffixed = NamedAfterItsInode(file("l"), ".host.xml.");
+  fs::rename(suffixed, suffixed.string() + "~");
+  kept.push_back(suffixed.string() + "~");
+  if (::geteuid() == 0) {
+    const fs::path others = NamedAfterItsInode(file("m"), ".host.xml.");
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);  // another user's
+    kept.push_back(others);
+  }
+
+  for (const TemporaryKind kind : {TemporaryKind::kNamed, TemporaryKind::kUnnamedWherePossible}) {
+    const OpenedFile opened(ts::WidePath(target).c_str());
+    auto replacement = CreateReplacement(*opened.impl(), Replacement::NewFile::kUmask, kind);
+    ASSERT_NE(replacement, nullptr);
+    ASSERT_TRUE(std::fputs("new", replacement->stream()) >= 0 && replacement->Commit());
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(left)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(second)));
+  std::vector<std::string> expected = {"host.xml"};
+  for (const fs::path& k : kept) expected.push_back(k.filename().string());
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> entries = dir.Entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(ts::ReadBytes(target), "new");
 }
 
 }  // namespace

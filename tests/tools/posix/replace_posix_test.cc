@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -139,25 +140,113 @@ TEST_F(ExportReplaceTest, MakesNoNameBesideTheFileButTheReplacementsOwn) {
   }
 }
 
-// An edit made while the export runs (sed -i replaces the file whole) is the
-// file's content now: the export refuses instead of putting its own over it.
+// An edit made while the export runs, after the load and before the rename,
+// is the file's content now: the export refuses instead of putting its own
+// over it, whether the editor replaced the file whole (sed -i) or wrote into
+// it (>>, cat edited >), which keeps its inode.
 TEST_F(ExportReplaceTest, AnEditMadeWhileItRunsIsKept) {
-  const fs::path file = Example("quorvane_configuration.xml");
   const std::string edited = "<quorvane_configuration><edited/></quorvane_configuration>\n";
-  bool made = false;
-  TracedRun traced = RunTraced({"export", "--replace", file.string()}, Environment(),
-                               dir_ / "output", [&](int, const SystemCall& call) {
-                                 if (call.number == SYS_fsync && !made) {
-                                   // The first sync is the scratch copy's, after the load.
-                                   testing_support::WriteBytes(dir_ / "edit.tmp", edited);
-                                   fs::rename(dir_ / "edit.tmp", file);
-                                   made = true;
-                                 }
-                                 return false;
-                               });
-  ASSERT_TRUE(made);
-  EXPECT_EQ(traced.run.status, 2) << traced.run.err;
-  EXPECT_EQ(ReadBytes(file), edited);
+  struct Edit {
+    const char* label;
+    void (*make)(const fs::path& file, const fs::path& scratch, const std::string& edited);
+  } edits[] = {
+      {"replaced whole",
+       [](const fs::path& file, const fs::path& scratch, const std::string& text) {
+         testing_support::WriteBytes(scratch, text);
+         fs::rename(scratch, file);
+       }},
+      {"appended to",
+       [](const fs::path& file, const fs::path&, const std::string&) {
+         const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+         const char line[] = "<!-- APPENDED -->\n";
+         if (fd < 0 || ::write(fd, line, sizeof line - 1) != sizeof line - 1) ADD_FAILURE();
+         if (fd >= 0) ::close(fd);
+       }},
+      {"rewritten in place",
+       [](const fs::path& file, const fs::path&, const std::string& text) {
+         testing_support::WriteBytes(file, text);  // truncates, keeps the inode
+       }},
+  };
+  for (const bool replace : {true, false}) {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(std::string(replace ? "export --replace, " : "export, ") + edit.label);
+      fs::remove(dir_ / "quorvane_configuration.xml");
+      const fs::path file = Example("quorvane_configuration.xml");
+      const std::string original = ReadBytes(file);
+      std::vector<std::string> arguments = {"export", file.string()};
+      if (replace) arguments.insert(arguments.begin() + 1, "--replace");
+      bool made = false;
+      TracedRun traced =
+          RunTraced(arguments, Environment(), dir_ / "output", [&](int, const SystemCall& call) {
+            // The first sync comes after the load: the scratch copy's, or the
+            // plain export's new file's, before it is named.
+            if (call.number == SYS_fsync && !made) {
+              edit.make(file, dir_ / "edit.tmp", edited);
+              made = true;
+            }
+            return false;
+          });
+      ASSERT_TRUE(made);
+      EXPECT_EQ(traced.run.status, 2) << traced.run.err;
+      const std::string now = ReadBytes(file);
+      if (std::string(edit.label) == "appended to") {
+        EXPECT_EQ(now, original + "<!-- APPENDED -->\n");
+      } else {
+        EXPECT_EQ(now, edited);
+      }
+      std::vector<std::string> left;
+      for (const std::string& name : dir_.Entries())
+        if (name.rfind("." + file.filename().string(), 0) == 0) left.push_back(name);
+      EXPECT_TRUE(left.empty()) << left.front();
+    }
+  }
+}
+
+// A run killed in its commit, after the new file has its name and before the
+// rename, leaves that file under ".NAME.<number>"; the next export of the
+// file removes it.
+TEST_F(ExportReplaceTest, WhatAKilledCommitLeftIsRemovedByTheNextExport) {
+  const fs::path file = Example("quorvane_configuration.xml");
+  const std::vector<std::string> before = dir_.Entries();
+  int last_rename = -1;
+  ASSERT_EQ(RunTraced({"export", file.string()}, Environment(), dir_ / "output",
+                      [&](int index, const SystemCall& call) {
+                        if (call.number == SYS_renameat || call.number == SYS_renameat2)
+                          last_rename = index;
+                        return false;
+                      })
+                .run.status,
+            0);
+  ASSERT_GE(last_rename, 0);
+  const std::string prefix = "." + file.filename().string() + ".";
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : dir_.Entries())
+      if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    return names;
+  };
+  // The second killed run removes what the first left before it leaves its
+  // own. The first one's is held open, so that its inode number cannot pass
+  // to the second's.
+  int held = -1;
+  for (int run = 0; run < 2; ++run) {
+    const TracedRun killed =
+        RunTraced({"export", file.string()}, Environment(), dir_ / "output",
+                  [&](int index, const SystemCall&) { return index == last_rename; });
+    ASSERT_EQ(killed.run.signal, SIGKILL);
+    const std::vector<std::string> now = leftovers();
+    ASSERT_EQ(now.size(), 1u);
+    if (held < 0) held = ::open((dir_ / now.front()).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+  }
+  struct stat first;
+  ASSERT_EQ(::fstat(held, &first), 0);
+  ::close(held);
+  EXPECT_EQ(first.st_nlink, 0u) << "the first run's file is still there";
+  ASSERT_EQ(Run({"export", file.string()}).status, 0);
+  std::vector<std::string> after = dir_.Entries();
+  for (const std::string& name : after) EXPECT_NE(name.rfind(prefix, 0), 0u) << name;
+  EXPECT_EQ(after, before);
 }
 
 // Held under the writers' lock: --replace waits for another writer of the
