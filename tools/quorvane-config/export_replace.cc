@@ -120,6 +120,7 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     loaded =
         to_output ? port::OpenedFile(wide.c_str()) : port::OpenedFile::ForWriting(wide.c_str());
   if (to_output && !source.empty() && loaded.state() != port::PathState::kFile) {
+    if (JsonOutput()) JsonReport()["refusal"] = "not_read";
     Error("cannot read " + source);
     return kNotLoadedOrSaved;
   }
