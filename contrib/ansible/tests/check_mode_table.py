@@ -3,8 +3,9 @@
 
 Each row starts from a fresh store made by the tool, runs the module in check
 mode, then for real, and asserts: check mode leaves the store byte-identical;
-both runs fail, or neither; and `changed` of both equals "the store's bytes
-differ" after the real run.
+both runs fail, or neither, and those of the rows in FAILING; `changed` of
+both equals "the store's bytes differ" after the real run; and both give the
+same diff.
 
     check_mode_table.py TOOL MODULE_FILE EXAMPLES_DIR
 """
@@ -23,6 +24,17 @@ HOST_FILE = """<quorvane_configuration>
     <wan_optimization>
         <support_cifs>1</support_cifs>
         <max_disk_cache_size_mb>4096</max_disk_cache_size_mb>
+    </wan_optimization>
+</quorvane_configuration>
+"""
+
+# Read otherwise than written, without a warning of the module: a cache size
+# with a unit and a misspelt tag.
+QUIET_FILE = """<quorvane_configuration>
+    <partial_configuration>1</partial_configuration>
+    <wan_optimization>
+        <max_disk_cache_size_mb>2GB</max_disk_cache_size_mb>
+        <suport_cifs>1</suport_cifs>
     </wan_optimization>
 </quorvane_configuration>
 """
@@ -72,7 +84,21 @@ ROWS = [
     ("import over the host's defaults", None, {"import_file": "host.xml"}),
     ("import of the defaults' values over them", None, {"import_file": "defaults.xml"}),
     ("import of a file without a section", None, {"import_file": "no_section.xml"}),
+    ("import of a file with findings", ALL_STORED, {"import_file": "quiet.xml"}),
+    ("strict import of a file with findings", ALL_STORED,
+     {"import_file": "quiet.xml", "strict": True}),
+    ("strict import with warnings", ALL_STORED, {"import_file": "bad_values.xml", "strict": True}),
+    ("strict import of a clean file", ALL_STORED, {"import_file": "host.xml", "strict": True}),
+    ("strict import over the host's defaults", None, {"import_file": "host.xml", "strict": True}),
 ]
+
+# The rows whose runs must fail, in check mode as for real.
+FAILING = {
+    "protocols unknown name", "protocols out of range", "cache size negative",
+    "cache size past what an import reads", "a stored key the host keeps",
+    "several keys, one bad", "import of a file that does not load", "import of a missing file",
+    "strict import of a file with findings", "strict import with warnings",
+}
 
 
 def read(path):
@@ -127,6 +153,8 @@ def main():
                         os.path.join(work, "bad_values.xml"))
             with open(os.path.join(work, "host.xml"), "w") as f:
                 f.write(HOST_FILE)
+            with open(os.path.join(work, "quiet.xml"), "w") as f:
+                f.write(QUIET_FILE)
             with open(os.path.join(work, "defaults.xml"), "w") as f:
                 f.write(DEFAULTS_FILE)
             with open(os.path.join(work, "no_section.xml"), "w") as f:
@@ -150,6 +178,12 @@ def main():
             if bool(checked.get("failed")) != bool(real.get("failed")):
                 problems.append("failed: check %s, real %s (%s / %s)" % (
                     checked.get("failed"), real.get("failed"), checked.get("msg"), real.get("msg")))
+            if bool(real.get("failed")) != (name in FAILING):
+                problems.append("failed=%s, expected %s (%s)" % (
+                    bool(real.get("failed")), name in FAILING, real.get("msg")))
+            if not real.get("failed") and checked.get("diff") != real.get("diff"):
+                problems.append("check mode's diff %r, the real run's %r" % (
+                    checked.get("diff"), real.get("diff")))
             for mode, result in (("check", checked), ("real", real)):
                 if bool(result.get("changed")) != differs:
                     problems.append("%s mode says changed=%s, the store's bytes %s" % (
