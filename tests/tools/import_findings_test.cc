@@ -85,11 +85,12 @@ TEST_F(ImportFindingsTest, EveryWayPrintsCheckFindingsBeforeItsSummary) {
     EXPECT_EQ(ReadBytes(store()) != stored, way.stores);
     std::vector<std::string> err = Lines(run.err);
     ASSERT_GT(err.size(), findings_.size()) << run.err;
-    // check's lines as they are, in its order, and the summary after them.
+    // check's lines as they are, in its order, as messages, and the summary
+    // after them.
     std::vector<std::string> shown;
     for (const std::string& line : err) {
       for (const std::string& finding : findings_) {
-        if (line == finding) shown.push_back(line);
+        if (line == "quorvane-config: " + finding) shown.push_back(finding);
       }
     }
     EXPECT_EQ(shown, findings_) << run.err;

@@ -38,7 +38,11 @@ int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* 
   } else {
     std::fflush(stdout);
     for (const Finding& finding : check.findings) {
-      std::fprintf(out, "%s\n", EscapeControls(FindingLine(shown, finding)).c_str());
+      // Among the messages every line carries the prefix; as data, none.
+      if (out == stderr)
+        Note(FindingLine(shown, finding));
+      else
+        std::fprintf(out, "%s\n", EscapeControls(FindingLine(shown, finding)).c_str());
     }
     std::fflush(out);
   }

@@ -56,7 +56,7 @@ struct CheckContext;
 // the store cannot be read.
 std::optional<CheckContext> ContextFromStore();
 // Prints the findings (or puts them in the JSON object) and gives check's
-// exit status for them.
+// exit status for them; on standard error each as a message, prefixed.
 int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* out);
 // "--strict: FILE has N findings", for an import that refuses them.
 std::string StrictRefusal(const std::string& shown, const FileCheck& check);

@@ -111,9 +111,9 @@ int Run(int argc, char** argv) {
                          "Apply the wan_optimization section of FILE to the settings store "
                          "(ImportFromXml). The module works on a scratch copy, and the store is "
                          "replaced with the result in one step, under its lock, only when the "
-                         "import succeeded and all of it could be stored. The lines that the "
-                         "import logs go to standard error, then a summary that says what "
-                         "happened to the store.");
+                         "import succeeded and all of it could be stored. The findings of check "
+                         "and the lines that the import logs go to standard error, then a "
+                         "summary that says what happened to the store.");
   importing->add_option("FILE", args.file, "The host configuration file; - for standard input")
       ->required();
   importing->add_flag("--json", args.json, kJsonHelp);
