@@ -1,5 +1,6 @@
 // What import, its dry run and --strict say of a file that check has findings
 // for, and the JSON of runs that fail: the same facts on every path.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,18 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class ImportFindingsTest : public ToolTest {
  protected:
+  // Every file of the test's folder but the runs' output, with its bytes: a
+  // refusal leaves no backup, log line or scratch file behind either.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.path())) {
+      const fs::path relative = entry.path().lexically_relative(dir_.path());
+      if (*relative.begin() != "output" && !entry.is_directory())
+        files[relative.string()] = ReadBytes(entry.path());
+    }
+    return files;
+  }
+
   void SetUp() override {
     ToolTest::SetUp();
     Set({"max_disk_cache_size_mb=1024"});
@@ -62,7 +75,7 @@ struct ImportWay {
   const char* name;
   std::vector<std::string> flags;
   int status;
-  bool stores;  // whether the store is changed
+  bool stores;       // whether the store is changed
   const char* last;  // part of the last line on standard error
 };
 
@@ -70,19 +83,23 @@ const ImportWay kImportWays[] = {
     {"import", {}, 0, true, "imported the wan_optimization section"},
     {"import --dry-run", {"--dry-run"}, 0, false, "1 setting would change"},
     {"import --strict", {"--strict"}, 3, false, "--strict: "},
-    {"import --dry-run --strict", {"--dry-run", "--strict"}, 3, false, "import would store nothing"},
+    {"import --dry-run --strict",
+     {"--dry-run", "--strict"},
+     3,
+     false,
+     "import would store nothing"},
 };
 
 TEST_F(ImportFindingsTest, EveryWayPrintsCheckFindingsBeforeItsSummary) {
   for (const ImportWay& way : kImportWays) {
     SCOPED_TRACE(way.name);
-    const std::string stored = ReadBytes(store());
+    const std::map<std::string, std::string> files = Files();
     std::vector<std::string> arguments = {"import"};
     arguments.insert(arguments.end(), way.flags.begin(), way.flags.end());
     arguments.push_back(file_.string());
     ToolRun run = Run(arguments);
     EXPECT_EQ(run.status, way.status) << run.err;
-    EXPECT_EQ(ReadBytes(store()) != stored, way.stores);
+    EXPECT_EQ(Files() != files, way.stores);
     std::vector<std::string> err = Lines(run.err);
     ASSERT_GT(err.size(), findings_.size()) << run.err;
     // check's lines as they are, in its order, as messages, and the summary
@@ -230,7 +247,8 @@ TEST_F(ToolTest, EveryFailedExportSaysWhyInJson) {
       {"a module that fails, --replace",
        {"--module", STUB_MODULE_FAILING_PATH, "export", "--replace", host},
        "not_saved"},
-      {"--into a missing file", {"export", "-", "--into", (dir_ / "missing.xml").string()},
+      {"--into a missing file",
+       {"export", "-", "--into", (dir_ / "missing.xml").string()},
        "not_read"},
       {"not well-formed", {"export", ConfigFile("bad.xml", "<a><b></a>").string()}, "not_loaded"},
   };
