@@ -75,7 +75,7 @@ struct ImportWay {
   const char* name;
   std::vector<std::string> flags;
   int status;
-  bool stores;       // whether the store is changed
+  bool stores;       // whether any file changes (the store, its backup, the log)
   const char* last;  // part of the last line on standard error
 };
 
