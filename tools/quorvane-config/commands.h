@@ -49,7 +49,7 @@ void ReportRefusal(const std::string& file, const std::optional<ExportRefusal>& 
 const std::vector<std::string>& SettingKeys();
 std::string UnknownKeyMessage(const std::string& key);
 
-// Shared by check and the dry run.
+// Shared by check, import and its dry run.
 struct FileCheck;
 struct CheckContext;
 // What the module starts an import from, as the store says now; none when
