@@ -105,6 +105,7 @@ TEST_F(MessagePrefixTest, EveryLineOnStandardErrorBeginsWithThePrefix) {
       {"import", good.string()},
       {"import", bad.string()},
       {"import", "--dry-run", good.string()},
+      {"import", "--dry-run", bad.string()},
       {"temp-import", good.string()},
       {"check", good.string()},
       {"check", bad.string()},

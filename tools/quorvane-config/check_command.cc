@@ -13,14 +13,17 @@
 
 namespace quorvane_config {
 
-CheckContext ContextFromStore() {
+std::optional<CheckContext> ContextFromStore() {
+  std::optional<Settings> stored = ReadSettings();
+  std::optional<std::vector<int>> components = ReadComponents();
+  // An all-zero record in its place would invent findings ("no protocol is
+  // on") that the store does not bear out.
+  if (!stored || !components) return std::nullopt;
   CheckContext context;
-  if (std::optional<Settings> stored = ReadSettings()) context.stored = *stored;
-  if (std::optional<std::vector<int>> components = ReadComponents()) {
-    context.component_installed = false;
-    for (int component : *components) {
-      if (component == 8) context.component_installed = true;
-    }
+  context.stored = *stored;
+  context.component_installed = false;
+  for (int component : *components) {
+    if (component == 8) context.component_installed = true;
   }
   return context;
 }
@@ -35,7 +38,11 @@ int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* 
   } else {
     std::fflush(stdout);
     for (const Finding& finding : check.findings) {
-      std::fprintf(out, "%s\n", EscapeControls(FindingLine(shown, finding)).c_str());
+      // Among the messages every line carries the prefix; as data, none.
+      if (out == stderr)
+        Note(FindingLine(shown, finding));
+      else
+        std::fprintf(out, "%s\n", EscapeControls(FindingLine(shown, finding)).c_str());
     }
     std::fflush(out);
   }
@@ -43,12 +50,26 @@ int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* 
   return check.findings.empty() ? kSuccess : kValueWarnings;
 }
 
+std::string StrictRefusal(const std::string& shown, const FileCheck& check) {
+  const std::size_t count = check.findings.size();
+  return "--strict: " + shown + " has " + std::to_string(count) + " finding" +
+         (count == 1 ? "" : "s") + " (as check shows)";
+}
+
 int RunCheck(const std::string& file) {
   std::unique_ptr<InputFile> input = InputFile::Open(file);
   if (!input) return kNotLoadedOrSaved;
   if (JsonOutput()) JsonReport()["file"] = file;
-  FileCheck check = CheckConfigFile(input->path(), ContextFromStore());
+  std::optional<CheckContext> context = ContextFromStore();
+  if (!context) {
+    Error(CannotReadStore(StoreLocation()) + "; " + input->shown() + " was not checked");
+    return kNotLoadedOrSaved;
+  }
+  FileCheck check = CheckConfigFile(input->path(), *context);
   int status = ReportFindings(input->shown(), check, stdout);
+  // The reason is the run's error as well as its finding.
+  if (!check.loaded && !check.findings.empty())
+    AddJsonError(FindingLine(input->shown(), check.findings.front()));
   if (status == kSuccess) {
     Note(input->shown() + ": the module would import it as it reads");
   } else if (status == kValueWarnings) {

@@ -84,6 +84,13 @@ std::optional<std::string> NamedSubcommand(const CLI::App& app,
                                            const std::vector<std::string>& arguments) {
   std::size_t at = CommandWord(arguments);
   if (at == 0 || !IsSubcommand(app, arguments[at])) return std::nullopt;
+  // A dry run is named so whatever else is wrong with its arguments.
+  const CLI::App* sub = const_cast<CLI::App&>(app).get_subcommand(arguments[at]);
+  if (sub->get_option_no_throw("--dry-run") != nullptr) {
+    for (std::size_t i = at + 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+      if (arguments[i] == "--dry-run") return arguments[at] + " --dry-run";
+    }
+  }
   return arguments[at];
 }
 

@@ -24,8 +24,10 @@ struct ModuleChoice {
 };
 
 int RunExport(const ModuleChoice& module, const std::string& file);
-int RunImport(const ModuleChoice& module, const std::string& file, bool show);
-int RunDryRun(const ModuleChoice& module, const std::string& file);
+// strict: a file with findings (those of check) is refused, exit 3, before
+// the module runs; the dry run says so and exits 3 too.
+int RunImport(const ModuleChoice& module, const std::string& file, bool show, bool strict);
+int RunDryRun(const ModuleChoice& module, const std::string& file, bool strict);
 int RunTempImport(const ModuleChoice& module, const std::string& file);
 int RunShow(bool json);
 int RunSet(const std::vector<std::string>& assignments, const std::vector<std::string>& defaults,
@@ -49,14 +51,17 @@ void ReportLockHeld(const std::string& file);
 const std::vector<std::string>& SettingKeys();
 std::string UnknownKeyMessage(const std::string& key);
 
-// Shared by check and the dry run.
+// Shared by check, import and its dry run.
 struct FileCheck;
 struct CheckContext;
-// What the module starts an import from, as the store says now.
-CheckContext ContextFromStore();
+// What the module starts an import from, as the store says now; none when
+// the store cannot be read.
+std::optional<CheckContext> ContextFromStore();
 // Prints the findings (or puts them in the JSON object) and gives check's
-// exit status for them.
+// exit status for them; on standard error each as a message, prefixed.
 int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* out);
+// "--strict: FILE has N findings", for an import that refuses them.
+std::string StrictRefusal(const std::string& shown, const FileCheck& check);
 
 }  // namespace quorvane_config
 

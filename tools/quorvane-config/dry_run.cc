@@ -24,7 +24,7 @@ namespace quorvane_config {
 
 namespace fs = std::filesystem;
 
-int RunDryRun(const ModuleChoice& choice, const std::string& file) {
+int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
@@ -56,9 +56,22 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
   }
 
   // What a person would not expect, from reading the file as the module does.
-  FileCheck check = CheckConfigFile(file, ContextFromStore());
+  std::optional<CheckContext> context = ContextFromStore();
+  if (!context) {
+    Error(CannotReadStore(real_store));
+    return kNotLoadedOrSaved;
+  }
+  FileCheck check = CheckConfigFile(file, *context);
   if (JsonOutput()) JsonReport()["dry_run"] = true;
-  ReportFindings(ShownName(file), check, stderr);
+  if (ReportFindings(ShownName(file), check, stderr) == kValueWarnings && strict) {
+    if (JsonOutput()) {
+      JsonReport()["changes"] = nlohmann::json::array();
+      JsonReport()["changed"] = false;
+      JsonReport()["would_change"] = false;
+    }
+    Error(StrictRefusal(ShownName(file), check) + "; an import would store nothing");
+    return kValueWarnings;
+  }
 
   std::optional<Settings> before;
   std::optional<Settings> after;

@@ -47,7 +47,8 @@ std::string WhereTheSectionWent(const std::string& file) {
   // Whether an import applies it is the module's rules' to say: the root's
   // name is one of them.
   bool applied = true;
-  for (const Finding& finding : CheckConfigFile(file, ContextFromStore()).findings) {
+  for (const Finding& finding :
+       CheckConfigFile(file, ContextFromStore().value_or(CheckContext())).findings) {
     if (finding.kind == "section_misplaced" && finding.line == new_line) applied = false;
   }
   if (!applied) {

@@ -125,6 +125,7 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     return kNotLoadedOrSaved;
   }
   if (to_output && !source.empty() && loaded.state() != port::PathState::kFile) {
+    if (JsonOutput()) JsonReport()["refusal"] = "not_read";
     Error("cannot read " + source);
     return kNotLoadedOrSaved;
   }

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "environment.h"
+#include "findings.h"
 #include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
@@ -42,7 +43,8 @@ struct ImportRun {
 // store's lock, with the real log; the lock is held until the result replaces
 // the store in one step, so a kill, a failed write or a failure of memory at
 // any point leaves the store as it was before or as it is after.
-int Import(const ModuleChoice& choice, const std::string& file, bool temporary, bool show) {
+int Import(const ModuleChoice& choice, const std::string& file, bool temporary, bool show,
+           bool strict) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
@@ -73,6 +75,25 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     if (!temporary && !ReadSettings()) {
       Error(CannotReadStore(store) + "; nothing was imported, it is unchanged");
       return kNotLoadedOrSaved;
+    }
+    // The findings of check, from the store as the module will find it.
+    if (!temporary) {
+      std::optional<CheckContext> context = ContextFromStore();
+      if (!context) {
+        Error(CannotReadStore(store) + "; nothing was imported, it is unchanged");
+        return kNotLoadedOrSaved;
+      }
+      const FileCheck check = CheckConfigFile(file, *context);
+      if (ReportFindings(ShownName(file), check, stderr) == kValueWarnings && strict) {
+        if (JsonOutput()) {
+          JsonReport()["dry_run"] = false;
+          JsonReport()["changes"] = nlohmann::json::array();
+          JsonReport()["changed"] = false;
+          JsonReport()["settings"] = before ? SettingsJson(*before) : nlohmann::json();
+        }
+        Error(StrictRefusal(ShownName(file), check) + unchanged);
+        return kValueWarnings;
+      }
     }
     const unsigned long failures_before = StoreWriteFailures();
     const unsigned long log_failures_before = LogWriteFailures();
@@ -177,12 +198,12 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
 
 }  // namespace
 
-int RunImport(const ModuleChoice& choice, const std::string& file, bool show) {
-  return Import(choice, file, false, show);
+int RunImport(const ModuleChoice& choice, const std::string& file, bool show, bool strict) {
+  return Import(choice, file, false, show, strict);
 }
 
 int RunTempImport(const ModuleChoice& choice, const std::string& file) {
-  return Import(choice, file, true, false);
+  return Import(choice, file, true, false, false);
 }
 
 }  // namespace quorvane_config

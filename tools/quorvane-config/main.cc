@@ -44,6 +44,7 @@ struct Arguments {
   std::string file;
   bool dry_run = false;
   bool show = false;
+  bool strict = false;
   bool json = false;
   std::vector<std::string> assignments;
   std::vector<std::string> defaults;
@@ -110,9 +111,9 @@ int Run(int argc, char** argv) {
                          "Apply the wan_optimization section of FILE to the settings store "
                          "(ImportFromXml). The module works on a scratch copy, and the store is "
                          "replaced with the result in one step, under its lock, only when the "
-                         "import succeeded and all of it could be stored. The lines that the "
-                         "import logs go to standard error, then a summary that says what "
-                         "happened to the store.");
+                         "import succeeded and all of it could be stored. The findings of check "
+                         "and the lines that the import logs go to standard error, then a "
+                         "summary that says what happened to the store.");
   importing->add_option("FILE", args.file, "The host configuration file; - for standard input")
       ->required();
   importing->add_flag("--json", args.json, kJsonHelp);
@@ -122,6 +123,10 @@ int Run(int argc, char** argv) {
                           "field by field (old \u2192 new); the store and its log are untouched");
   importing->add_flag("--show", args.show, "Print the stored settings afterwards")
       ->excludes(dry_run);
+  importing->add_flag("--strict", args.strict,
+                      "Refuse a FILE that check has findings for: they are printed, the exit "
+                      "status is 3 and nothing is stored (with --dry-run: exit 3, and it says "
+                      "that the import would refuse it)");
 
   CLI::App* temp_import =
       app.add_subcommand("temp-import",
@@ -276,7 +281,7 @@ int Run(int argc, char** argv) {
     if (!args.file.empty()) JsonReport()["file"] = args.file;
   }
   if (*show) return RunShow(args.json);
-  return FinishJsonOutput([&]() -> int {
+  const int status = [&]() -> int {
     if (*check) return RunCheck(args.file);
     if (*get) return RunGet(args.key);
     if (*undo) return RunUndo(args.dry_run);
@@ -293,9 +298,14 @@ int Run(int argc, char** argv) {
     std::unique_ptr<InputFile> input = InputFile::Open(args.file);
     if (!input) return kNotLoadedOrSaved;
     if (*temp_import) return RunTempImport(args.module, input->path());
-    return args.dry_run ? RunDryRun(args.module, input->path())
-                        : RunImport(args.module, input->path(), args.show);
-  }());
+    return args.dry_run ? RunDryRun(args.module, input->path(), args.strict)
+                        : RunImport(args.module, input->path(), args.show, args.strict);
+  }();
+  // Every export that ran and failed says why, also when only the save did.
+  if (*exporting && status != kSuccess && status != kUsageError && JsonOutput() &&
+      !JsonReport().contains("refusal"))
+    JsonReport()["refusal"] = "not_saved";
+  return FinishJsonOutput(status);
 }
 
 }  // namespace

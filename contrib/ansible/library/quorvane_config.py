@@ -55,6 +55,15 @@ options:
   import_file:
     type: path
     description: A host configuration file whose wan_optimization section is imported.
+  strict:
+    type: bool
+    default: false
+    description:
+      - With O(import_file), fail the task, in check mode as in a real run, when
+        the tool's C(check) has findings for the file (a value read otherwise
+        than written, an element no rule reads); nothing is imported (the
+        tool's C(import --strict)).
+      - Without it such findings are warnings of the task.
   executable:
     type: path
     default: quorvane-config
@@ -90,6 +99,11 @@ EXAMPLES = r"""
   quorvane_config:
     import_file: /etc/quorvane/site.xml
   register: imported
+
+- name: Import a file only when the module reads it exactly as written
+  quorvane_config:
+    import_file: /etc/quorvane/site.xml
+    strict: true
 
 - name: Work on another store, with the diff of what would change
   quorvane_config:
@@ -133,25 +147,31 @@ warnings_logged:
 diff:
   description:
     - "C(before) and C(after): one line C(key: value) for each setting that
-      changes, and nothing for the others."
+      changes, and nothing for the others, in the same order; a value that is
+      the host's default is marked C((host default)). Check mode gives the
+      same diff as the real run."
   returned: success
   type: dict
   sample: {before: "protocols: 15\n", after: "protocols: 9\n"}
 """
 
 import json
+import os
+import shutil
+import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
 
 KEYS = ("enabled", "protocols", "max_disk_cache_size_mb", "database_path")
 
 
-def run_tool(module, arguments, accept=(0, 3)):
+def run_tool(module, arguments, accept=(0, 3), store=None):
     p = module.params
     command = [p["executable"]]
+    places = {"store": store or p["store"], "log": p["log"], "module_path": p["module_path"]}
     for option, name in (("--store", "store"), ("--log", "log"), ("--module", "module_path")):
-        if p[name]:
-            command += [option, p[name]]
+        if places[name]:
+            command += [option, places[name]]
     command += arguments + ["--json"]
     rc, out, err = module.run_command(command)
     try:
@@ -192,10 +212,27 @@ def set_arguments(module):
     return arguments
 
 
+def host_defaults(module):
+    """The values that the host gives for keys it holds none of, as show
+    gives them for a store that does not exist yet."""
+    folder = tempfile.mkdtemp()
+    try:
+        return run_tool(module, ["show"], accept=(0,), store=os.path.join(folder, "none.json"))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def ensure_settings(module):
     dry_run = ["--dry-run"] if module.check_mode else []
     done = run_tool(module, ["set"] + dry_run + set_arguments(module), accept=(0,))
     changes = done.get("changes") or []
+    # A dry run cannot ask the host what a key given back to its default will
+    # read as; the set itself reads it back.
+    if any(c.get("new_default") and c.get("new") is None for c in changes):
+        defaults = host_defaults(module)
+        for change in changes:
+            if change.get("new_default") and change.get("new") is None:
+                change["new"] = defaults.get(change["key"])
     return {"changed": bool(done.get("changed")), "settings": done.get("settings"),
             "changes": changes, "diff": diff_of(changes)}
 
@@ -213,32 +250,41 @@ def stored_changes(before, after):
     return changes
 
 
+def refuse(module, result, path):
+    if result.get("errors"):
+        module.fail_json(msg="; ".join(result["errors"]), findings=result.get("findings") or [],
+                         import_file=path)
+
+
 def import_file(module):
     path = module.params["import_file"]
-    # The dry run is the one call of check mode; in a real run it gives the
-    # findings, which the import itself does not report.
-    dry = run_tool(module, ["import", "--dry-run", path])
+    strict = ["--strict"] if module.params["strict"] else []
+    # The dry run is the one call of check mode; in a real run it refuses a
+    # file with findings under strict before anything is written.
+    dry = run_tool(module, ["import", "--dry-run"] + strict + [path])
+    refuse(module, dry, path)
     result = {"findings": dry.get("findings") or [],
               "warnings_logged": dry.get("warnings") or []}
     for finding in result["findings"]:
         module.warn("%s:%s: %s" % (path, finding.get("line"), finding["message"]))
     before = run_tool(module, ["show"], accept=(0,))
     if module.check_mode:
-        changes = dry.get("changes") or []
-        # An import that stores a record stores all four settings, so a key
-        # that was the host's default becomes a stored value even where the
-        # value stays the same.
+        # What show would give afterwards: the dry run's values, and an
+        # import that stores a record stores all four settings, so a key that
+        # was the host's default becomes a stored value even where the value
+        # stays the same.
         defaults = set(before.get("defaults") or []) & set(KEYS)
         stores_defaults = dry.get("would_store") is not None and bool(defaults)
-        for key in sorted(defaults) if stores_defaults else []:
-            if not any(c["key"] == key for c in changes):
-                value = dry.get("settings", {}).get(key)
-                changes.append({"key": key, "old": before.get(key), "new": value,
-                                "old_default": True, "new_default": False})
+        after = dict(before)
+        after.update((key, (dry.get("settings") or {}).get(key, before.get(key))) for key in KEYS)
+        if dry.get("would_store") is not None:
+            after["defaults"] = [k for k in before.get("defaults") or [] if k not in KEYS]
+        changes = stored_changes(before, after)
         result.update(changed=bool(dry.get("would_change")) or stores_defaults,
                       changes=changes, settings=dry.get("settings"), diff=diff_of(changes))
         return result
-    done = run_tool(module, ["import", path])
+    done = run_tool(module, ["import"] + strict + [path])
+    refuse(module, done, path)
     after = run_tool(module, ["show"], accept=(0,))
     # Taken from the store as the tool shows it before and after: a default
     # that the import stores with the same value changes the store although
@@ -259,6 +305,7 @@ def main():
             database_path=dict(type="str"),
             default=dict(type="list", elements="str", choices=list(KEYS)),
             import_file=dict(type="path"),
+            strict=dict(type="bool", default=False),
             executable=dict(type="path", default="quorvane-config"),
             store=dict(type="path"),
             log=dict(type="path"),

@@ -3,10 +3,11 @@
 
 Each row starts from a fresh store made by the tool, runs the module in check
 mode, then for real, and asserts: check mode leaves the store byte-identical;
-both runs fail, or neither; and `changed` of both equals "the store's bytes
-differ" after the real run. A row that says what it expects is also held to
-that: whether both runs fail, whether both report a change, and values that
-the store holds after the real run.
+both runs fail, or neither, and those of the rows in FAILING; `changed` of
+both equals "the store's bytes differ" after the real run; and both give the
+same diff. A row that says what it expects is also held to that: whether
+both runs fail, whether both report a change, and values that the store
+holds after the real run.
 
     check_mode_table.py TOOL MODULE_FILE EXAMPLES_DIR
 """
@@ -38,6 +39,17 @@ DEFAULTS_FILE = """<quorvane_configuration>
 # Every key stored, so that an import changes the store only through values.
 ALL_STORED = ["enabled=1", "protocols=15", "max_disk_cache_size_mb=1024",
               "database_path=/srv/wan.db"]
+
+# Read otherwise than written, without a warning of the module: a cache size
+# with a unit and a misspelt tag.
+QUIET_FILE = """<quorvane_configuration>
+    <partial_configuration>1</partial_configuration>
+    <wan_optimization>
+        <max_disk_cache_size_mb>2GB</max_disk_cache_size_mb>
+        <suport_cifs>1</suport_cifs>
+    </wan_optimization>
+</quorvane_configuration>
+"""
 
 # The configuration module beside the tool, as a host installs them.
 MODULE_BESIDE_TOOL = os.path.join(os.path.dirname(os.path.abspath(TOOL)), "libmavrelon.so")
@@ -103,7 +115,22 @@ ROWS = [
     ("import through the module named", ALL_STORED,
      {"import_file": "host.xml", "module_path": MODULE_BESIDE_TOOL},
      changes(max_disk_cache_size_mb=4096)),
+    ("import of a file with findings", ALL_STORED, {"import_file": "quiet.xml"}),
+    ("strict import of a file with findings", ALL_STORED,
+     {"import_file": "quiet.xml", "strict": True}, FAILS),
+    ("strict import with warnings", ALL_STORED, {"import_file": "bad_values.xml", "strict": True},
+     FAILS),
+    ("strict import of a clean file", ALL_STORED, {"import_file": "host.xml", "strict": True}),
+    ("strict import over the host's defaults", None, {"import_file": "host.xml", "strict": True}),
 ]
+
+# The rows whose runs must fail, in check mode as for real: these, and those
+# that expect to.
+FAILING = {
+    "protocols unknown name", "protocols out of range", "cache size negative",
+    "cache size past what an import reads", "a stored key the host keeps",
+    "several keys, one bad", "import of a file that does not load", "import of a missing file",
+} | {row[0] for row in ROWS if len(row) > 3 and row[3] is FAILS}
 
 
 def read(path):
@@ -176,6 +203,8 @@ def main():
                         os.path.join(work, "bad_values.xml"))
             with open(os.path.join(work, "host.xml"), "w") as f:
                 f.write(HOST_FILE)
+            with open(os.path.join(work, "quiet.xml"), "w") as f:
+                f.write(QUIET_FILE)
             with open(os.path.join(work, "defaults.xml"), "w") as f:
                 f.write(DEFAULTS_FILE)
             with open(os.path.join(work, "no_section.xml"), "w") as f:
@@ -202,6 +231,12 @@ def main():
             if bool(checked.get("failed")) != bool(real.get("failed")):
                 problems.append("failed: check %s, real %s (%s / %s)" % (
                     checked.get("failed"), real.get("failed"), checked.get("msg"), real.get("msg")))
+            if bool(real.get("failed")) != (name in FAILING):
+                problems.append("failed=%s, expected %s (%s)" % (
+                    bool(real.get("failed")), name in FAILING, real.get("msg")))
+            if not real.get("failed") and checked.get("diff") != real.get("diff"):
+                problems.append("check mode's diff %r, the real run's %r" % (
+                    checked.get("diff"), real.get("diff")))
             for mode, result in (("check", checked), ("real", real)):
                 if bool(result.get("changed")) != differs:
                     problems.append("%s mode says changed=%s, the store's bytes %s" % (
