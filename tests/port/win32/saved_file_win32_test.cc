@@ -5,10 +5,12 @@
 
 #include <sddl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -271,6 +273,49 @@ TEST_F(SavedFileTest, TheNextReplacementTakesAwayWhatAKilledWriterLeft) {
   EXPECT_NE(::GetFileAttributesW(Path(folder).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
   ::RemoveDirectoryW(Path(folder).c_str());
   EXPECT_EQ(Leftovers(), std::vector<std::wstring>{}) << Names(Leftovers());
+}
+
+// A reader that opens the file while a writer replaces it again and again
+// finds a whole file: the old one or a new one. What Wine's swap aside leaves
+// for a moment (no file under the name) is counted apart: a Wine limit.
+TEST_F(SavedFileTest, AReaderDuringReplacementsFindsAWholeFile) {
+  const std::wstring target = Path(L"config.xml");
+  const std::string content(2048, 'x');
+  WriteBytes(target, content + "start");
+  for (const Replacement::Swap swap : kSwaps) {
+    SCOPED_TRACE(SwapName(swap));
+    std::atomic<bool> done{false};
+    int committed = 0;
+    std::thread writer([&] {
+      for (int i = 0; i < 100; ++i) committed += Replace(target, content + std::to_string(i), swap);
+      done = true;
+    });
+    int opens = 0, missing = 0, unreadable = 0, torn = 0;
+    for (; !done; ::Sleep(1)) {
+      const OpenedFile opened(target.c_str());
+      ++opens;
+      if (opened.state() == mavrelon::port::PathState::kMissing) {
+        ++missing;
+        continue;
+      }
+      if (opened.stream() == nullptr) {
+        ++unreadable;
+        continue;
+      }
+      std::string bytes(4096, '\0');
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), opened.stream()));
+      if (bytes.compare(0, content.size(), content) != 0) ++torn;
+    }
+    writer.join();
+    std::printf("%s: %d commits; %d opens, %d found nothing, %d unreadable\n",
+                SwapName(swap).c_str(), committed, opens, missing, unreadable);
+    EXPECT_GT(committed, 0);
+    EXPECT_EQ(unreadable, 0) << "of " << opens;
+    EXPECT_EQ(torn, 0);
+    if (swap == Replacement::Swap::kNoGap) {
+      EXPECT_EQ(missing, 0);
+    }
+  }
 }
 
 // A writer replacing the file over and over, killed at a moment that nobody
