@@ -3,8 +3,6 @@
 // written, and the files of a writer killed at any moment.
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "files.h"
 #include "port/port.h"
 #include "temp_dir.h"
+#include "win32/access_list.h"
 #include "win32/long_path.h"
 
 namespace {
@@ -45,55 +44,6 @@ std::string Names(const std::vector<std::wstring>& names) {
   std::string text;
   for (const std::wstring& name : names) text += Narrow(name) + " ";
   return text;
-}
-
-// The process's user, as an SDDL SID.
-std::wstring UserSid() {
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-  DWORD size = 0;
-  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<char> storage(size);
-  std::wstring sid;
-  wchar_t* text = nullptr;
-  if (::GetTokenInformation(token, TokenUser, storage.data(), size, &size) &&
-      ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(storage.data())->User.Sid, &text)) {
-    sid = text;
-    ::LocalFree(text);
-  }
-  ::CloseHandle(token);
-  return sid;
-}
-
-// The file's access list in SDDL, its control flags (protected, inherited)
-// included.
-std::wstring AccessList(const std::wstring& path) {
-  HANDLE file = ::CreateFileW(path.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return L"<cannot open>";
-  DWORD size = 0;
-  ::GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-  std::vector<char> descriptor(size);
-  std::wstring list = L"<cannot read>";
-  wchar_t* text = nullptr;
-  if (::GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor.data(), size, &size) &&
-      ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
-          descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
-    list = text;
-    ::LocalFree(text);
-  }
-  ::CloseHandle(file);
-  return list;
-}
-
-bool SetAccessList(const std::wstring& path, const std::wstring& sddl) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
-    return false;
-  const bool set = ::SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
-  ::LocalFree(descriptor);
-  return set;
 }
 
 // The file's bytes as a reader that shares everything finds them, or why not.
@@ -129,32 +79,26 @@ class SavedFileTest : public ::testing::Test {
   testing_support::TempDir dir_;
 };
 
-// The folder passes on entries that let everyone read (Wine gives every folder
-// such entries from its Unix mode). A target whose list is narrower keeps it
-// exactly, a protected list and one of inherited entries alike: the saved
-// file lets nobody in whom the target did not.
+// A new file gets what its folder passes on, which here lets everyone read
+// (Wine gives every folder such entries from its Unix mode). A target whose
+// list is narrower keeps it exactly, a protected list and one of inherited
+// entries alike: the saved file lets nobody in whom the target did not.
 TEST_F(SavedFileTest, TheTargetsAccessListIsKeptExactly) {
-  const std::wstring user = UserSid();
-  ASSERT_FALSE(user.empty());
-  const struct {
-    const char* label;
-    std::wstring list;
-  } cases[] = {
-      {"protected", L"D:P(A;;FA;;;SY)(A;;FA;;;" + user + L")"},
-      {"inheriting", L"D:AI(A;ID;FA;;;SY)(A;ID;FA;;;" + user + L")"},
-      {"explicit and inherited", L"D:AI(A;;FA;;;" + user + L")(A;ID;FR;;;SY)"},
-  };
+  ASSERT_FALSE(testing_support::UserSid().empty());
   const std::wstring target = Path(L"config.xml");
-  for (const auto& c : cases) {
+  for (const auto& list : testing_support::NarrowLists()) {
     for (const Replacement::Swap swap : kSwaps) {
-      SCOPED_TRACE(std::string(c.label) + ", " + SwapName(swap));
+      SCOPED_TRACE(std::string(list.label) + ", " + SwapName(swap));
       WriteBytes(target, "old");
-      ASSERT_TRUE(SetAccessList(target, c.list));
-      const std::wstring before = AccessList(target);
-      ASSERT_NE(before, AccessList(Folder())) << "the folder passes on the same list";
+      ASSERT_TRUE(testing_support::SetAccessList(target, list.sddl));
+      const std::string before = testing_support::AccessList(target);
+      WriteBytes(Path(L"plain.xml"), "");
+      ASSERT_NE(testing_support::AccessList(Path(L"plain.xml")), before)
+          << "a new file in the folder gets the same list";
+      ::DeleteFileW(Path(L"plain.xml").c_str());
       ASSERT_TRUE(Replace(target, "new", swap));
       EXPECT_EQ(ReadBytes(target), "new");
-      EXPECT_EQ(Narrow(AccessList(target)), Narrow(before));
+      EXPECT_EQ(testing_support::AccessList(target), before);
       EXPECT_EQ(Leftovers(), std::vector<std::wstring>{}) << Names(Leftovers());
     }
   }
