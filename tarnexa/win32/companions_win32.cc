@@ -1,5 +1,8 @@
 #include "tarnexa/win32/companions_win32.h"
 
+#include <new>
+#include <string>
+
 #include "tarnexa/platform.h"
 
 namespace tarnexa::platform {
@@ -61,10 +64,15 @@ bool AcceptCompanion(HANDLE file) {
   return true;
 }
 
+// Nothing thrown: the callers hold the handle open and close it after.
 bool AcceptCompanion(HANDLE file, const std::wstring& path) {
-  if (!AcceptCompanion(file)) return false;
-  if (FoundUnderItsOwnName(file, path)) return true;
-  NoteCompanionRefusal(L"it is a link or no regular file, and it is not followed");
+  try {
+    if (!AcceptCompanion(file)) return false;
+    if (FoundUnderItsOwnName(file, path)) return true;
+    NoteCompanionRefusal(L"it is a link or no regular file, and it is not followed");
+  } catch (const std::bad_alloc&) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
   return false;
 }
 

@@ -17,6 +17,17 @@ namespace mavrelon::port {
 std::wstring NewFilePrefix(const std::wstring& target);
 std::wstring AsidePrefix();
 
+// Closes a handle however the scope ends: the calls between its opening and
+// its closing may allocate, which may throw.
+struct ClosedAtEnd {
+  HANDLE handle;
+  ClosedAtEnd(const ClosedAtEnd&) = delete;
+  ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+  ~ClosedAtEnd() {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+};
+
 // prefix, eight drawn hex digits and ".tmp".
 std::wstring DrawnName(const std::wstring& prefix);
 

@@ -42,12 +42,13 @@ bool OwnedByUs(HANDLE file) {
   if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
                         nullptr, &descriptor) != ERROR_SUCCESS)
     return false;
-  HANDLE token = nullptr;
-  const bool ours =
-      ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) && IsUser(owner, token);
-  if (token != nullptr) ::CloseHandle(token);
-  ::LocalFree(descriptor);
-  return ours;
+  const struct Freed {
+    PSECURITY_DESCRIPTOR descriptor;
+    ~Freed() { ::LocalFree(descriptor); }
+  } freed{descriptor};
+  ClosedAtEnd token{nullptr};
+  return ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token.handle) &&
+         IsUser(owner, token.handle);
 }
 
 }  // namespace
@@ -83,25 +84,27 @@ void RemoveLeftovers(const std::wstring& folder, const std::wstring& prefix) {
   HANDLE search = ::FindFirstFileExW((folder + prefix + L"*.tmp").c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return;
+  const struct Ended {
+    HANDLE search;
+    ~Ended() { ::FindClose(search); }
+  } ended{search};
   do {
     const std::wstring name = found.cFileName;
     if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0 ||
         !IsHexDigits(name, prefix.size(), 8) || name.compare(prefix.size() + 8, 4, L".tmp") != 0)
       continue;
-    HANDLE file =
-        ::CreateFileW((folder + name).c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) continue;
+    const ClosedAtEnd file{::CreateFileW((folder + name).c_str(),
+                                         DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) continue;
     BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
-        info.nNumberOfLinks == 1 &&
+    if (::GetFileType(file.handle) == FILE_TYPE_DISK &&
+        ::GetFileInformationByHandle(file.handle, &info) && info.nNumberOfLinks == 1 &&
         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                    FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) &&
-        OwnedByUs(file))
-      SetDeletePending(file, true);
-    ::CloseHandle(file);
+        OwnedByUs(file.handle))
+      SetDeletePending(file.handle, true);
   } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
 }
 
 }  // namespace mavrelon::port

@@ -94,14 +94,18 @@ bool CopySecurity(const std::wstring& target, const FileId& id, HANDLE to) {
   DWORD attributes = 0;
   DWORD size = 0;
   std::unique_ptr<std::max_align_t[]> descriptor;
-  bool ok = SameFile(from, id, &attributes);
-  if (ok) {
-    ::GetKernelObjectSecurity(from, DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-    descriptor = std::make_unique<std::max_align_t[]>(size / sizeof(std::max_align_t) + 1);
-    ok = size != 0 &&
-         ::GetKernelObjectSecurity(from, DACL_SECURITY_INFORMATION, descriptor.get(), size, &size);
+  bool ok = false;
+  {
+    // Open only while the list is read: Wine renames over no open file.
+    const ClosedAtEnd closed{from};
+    ok = SameFile(from, id, &attributes);
+    if (ok) {
+      ::GetKernelObjectSecurity(from, DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+      descriptor = std::make_unique<std::max_align_t[]>(size / sizeof(std::max_align_t) + 1);
+      ok = size != 0 && ::GetKernelObjectSecurity(from, DACL_SECURITY_INFORMATION, descriptor.get(),
+                                                  size, &size);
+    }
   }
-  ::CloseHandle(from);
   ok = ok && ::SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, descriptor.get());
   return ok || !KeepsAccessLists(to);
 }
@@ -271,16 +275,21 @@ class Win32Replacement final : public Replacement {
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (old == INVALID_HANDLE_VALUE) return false;
     DWORD attributes = 0;
+    // Our file's mark comes off before the old file moves, so that nothing
+    // but the rename of ours comes between the two renames.
     bool ok = Unchanged(old, &attributes) &&
               !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
                               FILE_ATTRIBUTE_REPARSE_POINT)) &&
-              aside_.Apply(old);
-    if (ok && !(SetDeletePending(file_, false) && into_empty_.Apply(file_))) {
-      SetDeletePending(file_, true);
+              SetDeletePending(file_, false) && aside_.Apply(old);
+    if (ok && !into_empty_.Apply(file_)) {
       into_empty_.Apply(old);
       ok = false;
     }
-    if (ok) SetDeletePending(old, true);
+    if (ok) {
+      SetDeletePending(old, true);
+    } else {
+      SetDeletePending(file_, true);
+    }
     ::CloseHandle(old);
     return ok;
   }
