@@ -41,7 +41,8 @@ bool SetDeletePending(HANDLE file, bool pending);
 // with that prefix left: names of exactly its pattern, each opened as itself
 // and sharing nothing, so that a file that a writer at work holds (which
 // shares no deletion) or that anyone else has open is never touched; and
-// only a regular file of one name that this process's user owns.
+// only a regular file of one name that this process's user owns (or the
+// owner that its files get).
 void RemoveLeftovers(const std::wstring& folder, const std::wstring& prefix);
 
 }  // namespace mavrelon::port

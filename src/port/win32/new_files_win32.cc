@@ -26,14 +26,20 @@ bool IsHexDigits(const std::wstring& text, std::size_t from, std::size_t count) 
   return true;
 }
 
-bool IsUser(PSID sid, HANDLE token) {
-  DWORD size = 0;
-  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  if (size == 0) return false;
-  auto storage = std::make_unique<std::max_align_t[]>(size / sizeof(std::max_align_t) + 1);
-  auto* user = reinterpret_cast<TOKEN_USER*>(storage.get());
-  return ::GetTokenInformation(token, TokenUser, user, size, &size) &&
-         ::EqualSid(sid, user->User.Sid);
+// Whether sid is the token's user or the owner it gives the files it makes
+// (an elevated administrator's: the Administrators group).
+bool IsOwnerOfOurFiles(PSID sid, HANDLE token) {
+  for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, kind, nullptr, 0, &size);
+    if (size == 0) continue;
+    auto storage = std::make_unique<std::max_align_t[]>(size / sizeof(std::max_align_t) + 1);
+    if (!::GetTokenInformation(token, kind, storage.get(), size, &size)) continue;
+    const PSID ours = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(storage.get())->User.Sid
+                                        : reinterpret_cast<TOKEN_OWNER*>(storage.get())->Owner;
+    if (::EqualSid(sid, ours)) return true;
+  }
+  return false;
 }
 
 bool OwnedByUs(HANDLE file) {
@@ -48,7 +54,7 @@ bool OwnedByUs(HANDLE file) {
   } freed{descriptor};
   ClosedAtEnd token{nullptr};
   return ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token.handle) &&
-         IsUser(owner, token.handle);
+         IsOwnerOfOurFiles(owner, token.handle);
 }
 
 }  // namespace
