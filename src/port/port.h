@@ -178,10 +178,11 @@ class OpenedFile {
 // - Commit refuses, leaving everything as it is, when the name no longer
 //   denotes the file that was found (another file, a link, a folder in its
 //   place; for a target that was missing, anything that appeared), when that
-//   file was written in place since it was found (POSIX: its size or its
-//   change time to the nanosecond differs; a write of the same size within
-//   one tick of the file system's clock is not seen), or when the target has
-//   become read-only for the process. That is a check right
+//   file was written in place since it was found (its size or its change
+//   time differs: on POSIX the change time to the nanosecond, on Windows the
+//   last-write or change time; a write of the same size within one tick of
+//   the file system's clock is not seen), or when the target has become
+//   read-only for the process. That is a check right
 //   before the swap, not a lock: a writer that is not this module's and
 //   renames its own file over the target between the two (one fstatat and
 //   the renameat on POSIX; one open and the rename on Windows) has its file
@@ -199,9 +200,10 @@ class OpenedFile {
 //   group where the process may set them (else the group alone, else
 //   neither), and on POSIX its extended attributes, POSIX ACLs among them,
 //   where the file system takes them. On Windows the target's hidden,
-//   system, archive and not-indexed attributes are kept, and with
-//   Swap::kKeepSecurity its access list; not its owner (the process owns
-//   the new file) or its named streams.
+//   system, archive and not-indexed attributes are kept, and its access
+//   list exactly as it is, protected or inheriting (a volume that keeps
+//   access lists and a list that cannot be copied make Create fail); not
+//   its owner (the process owns the new file) or its named streams.
 // - A hard link is split: the other names keep the old content.
 // - Readers that open the target by name while Commit runs find the old file
 //   or the new one. On Windows the new file is renamed over the target, which
@@ -215,14 +217,17 @@ class OpenedFile {
 // - Until Commit succeeds the target is untouched; a replacement destroyed
 //   uncommitted leaves no file behind. Where the file system has unnamed
 //   files (Linux's O_TMPFILE) a crash while writing leaves nothing either;
-//   on Windows the new file is marked for deletion from its creation to the
-//   swap, so the system removes it when a crashed process's handles close.
-//   Elsewhere, and between naming the new file and the swap of a commit, a
-//   crash can leave a file in the target's folder: ".NAME.*" on POSIX,
-//   "rpl*.tmp" on Windows (in Wine's swap aside, the old content, with no
-//   file under the target's name). On POSIX, Create removes each
-//   ".NAME.<n>" there whose n is its own inode number: a regular file of the
-//   process's user with one link, the name an unnamed new file takes.
+//   on Windows the new file is marked for deletion from right after its
+//   creation to right before the rename, so the system removes it when a
+//   crashed process's handles close. Elsewhere, and between naming the new
+//   file and the swap of a commit, a crash can leave a file in the target's
+//   folder: ".NAME.*" on POSIX, "rpl*.tmp" on Windows (in Wine's swap aside,
+//   the old content, with no file under the target's name). The next
+//   replacement of the same target removes what a crash of its own left: on
+//   POSIX each ".NAME.<n>" whose n is its own inode number (a regular file of
+//   the process's user with one link, the name an unnamed new file takes); on
+//   Windows the new files of its exact name pattern that nobody holds open
+//   and that the process's user owns, never the old content moved aside.
 //   Windows' own ReplaceFileW, which this does not call, can leave its
 //   backup and, after ERROR_UNABLE_TO_MOVE_REPLACEMENT, no target.
 class Replacement {
@@ -232,13 +237,12 @@ class Replacement {
   // leaves of 0666, or the owner's alone (POSIX; Windows gives the folder's
   // inherited security either way).
   enum class NewFile { kUmask, kOwnerOnly };
-  // How an existing target is swapped on Windows. Both rename the new file
-  // over it. kKeepSecurity gives the new file the target's access list
-  // first, and where the rename is refused for an open target (always under
-  // Wine) moves the old file aside, which leaves a moment with no file under
-  // the name. kNoGap never leaves that moment: the new file gets the security
-  // that its folder passes on, and a target held open makes Commit fail.
-  // POSIX's rename is both.
+  // How an existing target is swapped on Windows. Both give the new file
+  // the target's access list first and rename it over the target.
+  // kKeepSecurity, where the rename is refused for an open target (always
+  // under Wine), moves the old file aside, which leaves a moment with no file
+  // under the name. kNoGap never leaves that moment: a target held open makes
+  // Commit fail. POSIX's rename is both.
   enum class Swap { kKeepSecurity, kNoGap };
 
   // Null when the target is refused or the file cannot be made.

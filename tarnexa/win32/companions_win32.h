@@ -11,6 +11,9 @@ namespace tarnexa::platform {
 // Whether file, opened as itself, is a file on a disk and no reparse point.
 // Notes the refusal otherwise.
 bool AcceptCompanion(HANDLE file);
+// The same, and that file was found under path's own final name: under Wine
+// a Unix symbolic link shows no reparse point and opens the file at its end.
+bool AcceptCompanion(HANDLE file, const std::wstring& path);
 
 void NoteCompanionRefusal(const std::wstring& why);
 // Notes the failure of a system call, in the system's words.

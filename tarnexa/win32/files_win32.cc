@@ -103,15 +103,26 @@ bool AppendToFile(const std::wstring& path, const std::wstring& /*store_path*/,
   // whole files, and the layer has no append of its own yet: so it opens
   // here, under the rules that port::OpenCompanion keeps for the companions
   // it replaces (own final name, a regular file, the caller's or the store
-  // owner's).
-  HANDLE file =
-      ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // owner's). A missing log is made only where nothing is at its name:
+  // CREATE_NEW, not OPEN_ALWAYS, which under Wine would make a file at the
+  // end of a Unix symbolic link that leads nowhere. Another writer making it
+  // meanwhile leaves it to open, once.
+  const auto open = [&path](DWORD disposition) {
+    return ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+  };
+  HANDLE file = open(OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    file = open(CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS)
+      file = open(OPEN_EXISTING);
+  }
   if (file == INVALID_HANDLE_VALUE) {
     NoteCompanionFailure();
     return false;
   }
-  if (!AcceptCompanion(file)) {
+  if (!AcceptCompanion(file, path)) {
     ::CloseHandle(file);
     return false;
   }

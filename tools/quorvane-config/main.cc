@@ -61,7 +61,8 @@ const char kJsonHelp[] =
 
 int Run(int argc, char** argv) {
   platform::PrepareConsole();
-  std::vector<std::string> utf8 = platform::Arguments(argc, argv);
+  std::string refusal;
+  std::vector<std::string> utf8 = platform::Arguments(argc, argv, &refusal);
   if (utf8.empty()) return kNotLoadedOrSaved;
   std::vector<const char*> pointers;
   pointers.reserve(utf8.size());
@@ -213,6 +214,10 @@ int Run(int argc, char** argv) {
   // Asked for before the parse, so that a run that fails to parse answers
   // in JSON too.
   if (AsksForJson(utf8)) StartJsonOutput(NamedSubcommand(app, utf8));
+  if (!refusal.empty()) {
+    Error(refusal);
+    return FinishJsonOutput(kNotLoadedOrSaved);
+  }
   if (std::optional<std::string> unknown = UnknownSubcommand(app, utf8)) {
     Error(*unknown);
     Error(UsageHint());

@@ -19,11 +19,12 @@ extern const char kModuleFileName[];
 
 // The program's arguments, argv[0] included: on POSIX the bytes as given; on
 // Win32 UTF-8 from the wide command line, so a name outside the ANSI code
-// page survives. Empty when an argument, or a variable of the environment
-// that names a file, has no exact form in what the tool holds (on Win32: a
-// lone surrogate, which UTF-8 cannot carry); it has then said which on
-// standard error, and the tool stops before doing anything.
-std::vector<std::string> Arguments(int argc, char** argv);
+// page survives. When an argument, or a variable of the environment that
+// names a file, has no exact form in what the tool holds (on Win32: a lone
+// surrogate, which UTF-8 cannot carry), *refusal says which, such an argument
+// is given in a form for messages only, and the tool stops before doing
+// anything; it still answers as asked (--json). Otherwise *refusal is empty.
+std::vector<std::string> Arguments(int argc, char** argv, std::string* refusal);
 
 // Sets the console up so that UTF-8 written to the standard streams shows as
 // such, and the standard streams up to carry bytes unchanged. Nothing to do

@@ -74,15 +74,27 @@ std::wstring FinalPath(HANDLE file) {
 }
 
 // Sharing everything lets a replacement rename over the file while it is
-// read.
-std::FILE* OpenStream(const std::wstring& path, const FileId& expected) {
+// read. The stamp is taken before anything is read, so that a write in place
+// after it, read or not, tells at the commit. *swapped: the name reached
+// another file by then, or none.
+std::FILE* OpenStream(const std::wstring& path, const FileId& expected, FileStamp* stamp,
+                      bool* swapped) {
+  *swapped = false;
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (file == INVALID_HANDLE_VALUE) {
+    *swapped = ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    return nullptr;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
-      !(FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} == expected)) {
+      !StampOf(file, stamp)) {
     ::CloseHandle(file);
+    return nullptr;
+  }
+  if (!(FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} == expected)) {
+    ::CloseHandle(file);
+    *swapped = true;
     return nullptr;
   }
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
@@ -116,6 +128,17 @@ std::wstring ItselfIfNoLink(const wchar_t* path, const BY_HANDLE_FILE_INFORMATIO
 }
 
 }  // namespace
+
+bool StampOf(HANDLE file, FileStamp* stamp) {
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
+    return false;
+  *stamp = FileStamp{standard.EndOfFile.QuadPart, basic.LastWriteTime.QuadPart,
+                     basic.ChangeTime.QuadPart};
+  return true;
+}
 
 PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring* final_path) {
   if (path == nullptr || *path == 0) return PathState::kUnreachable;
@@ -154,12 +177,22 @@ PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring
 }
 
 OpenedFile::OpenedFile() noexcept = default;
+// A file replaced whole between the probe and the read-open is not
+// unreadable: the path is probed again, a few times. Each new attempt means
+// that another process put a new file there.
+constexpr int kReaderAttempts = 8;
+
 OpenedFile::OpenedFile(const wchar_t* path) : impl_(std::make_unique<Impl>()) {
   const DWORD saved = ::GetLastError();  // the host's last-error value
-  impl_->state = Probe(path, &impl_->id, nullptr, &impl_->path);
-  if (impl_->state != PathState::kOther && impl_->path.empty())
-    impl_->state = PathState::kUnreachable;
-  if (impl_->state == PathState::kFile) impl_->stream = OpenStream(impl_->path, impl_->id);
+  for (int attempt = 1;; ++attempt) {
+    impl_->state = Probe(path, &impl_->id, nullptr, &impl_->path);
+    if (impl_->state != PathState::kOther && impl_->path.empty())
+      impl_->state = PathState::kUnreachable;
+    if (impl_->state != PathState::kFile) break;
+    bool swapped = false;
+    impl_->stream = OpenStream(impl_->path, impl_->id, &impl_->stamp, &swapped);
+    if (impl_->stream != nullptr || !swapped || attempt == kReaderAttempts) break;
+  }
   if (impl_->stream != nullptr) ::SetLastError(saved);
 }
 OpenedFile::OpenedFile(OpenedFile&& other) noexcept = default;

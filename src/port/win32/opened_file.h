@@ -21,9 +21,25 @@ struct FileId {
   }
 };
 
+// What a write in place changes of a file that stays the same file: its size
+// and its last-write and change times.
+struct FileStamp {
+  LONGLONG size = -1;
+  LONGLONG last_write = 0;
+  LONGLONG change = 0;
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && last_write == other.last_write && change == other.change;
+  }
+};
+
+// The stamp of an open file; false when it cannot be read (the handle needs
+// FILE_READ_ATTRIBUTES).
+bool StampOf(HANDLE file, FileStamp* stamp);
+
 // Invariant: path is the full path of the final name (links resolved), in
 // the "\\?\" form that takes any length, unless state is kUnreachable; id
-// identifies the file for kFile.
+// identifies the file for kFile, and stamp is what it was when it was
+// opened for reading (size -1 when it was not).
 struct OpenedFile::Impl {
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -39,6 +55,7 @@ struct OpenedFile::Impl {
   PathState state = PathState::kUnreachable;
   std::wstring path;
   FileId id;
+  FileStamp stamp;
   std::FILE* stream = nullptr;
   HANDLE lock = nullptr;  // the writers' lock, owned (ForWriting)
 };

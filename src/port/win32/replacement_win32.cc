@@ -6,11 +6,9 @@
 // that does not move goes when our handle closes.
 #include <windows.h>
 
-#include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <string>
 
 #include "port/port.h"
+#include "port/win32/new_files.h"
 #include "port/win32/opened_file.h"
 
 namespace mavrelon::port {
@@ -34,19 +33,6 @@ constexpr int kSwapAttempts = 10;
 std::wstring FolderOf(const std::wstring& path) {
   const std::size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring(L".\\") : path.substr(0, slash + 1);
-}
-
-// "rpl" and eight hex digits: drawn again when the name is taken.
-std::wstring NewName() {
-  static std::atomic<unsigned> counter{0};
-  LARGE_INTEGER now;
-  ::QueryPerformanceCounter(&now);
-  unsigned value = (::GetCurrentProcessId() * 2654435761u) ^ static_cast<unsigned>(now.QuadPart) ^
-                   (counter.fetch_add(1) * 40503u);
-  wchar_t digits[9];
-  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = L"0123456789ABCDEF"[value & 15];
-  digits[8] = L'\0';
-  return std::wstring(L"rpl") + digits + L".tmp";
 }
 
 // A FILE_RENAME_INFO that moves an open file to a full path.
@@ -75,12 +61,6 @@ class RenameRequest {
   std::size_t size_ = 0;
 };
 
-bool SetDeletePending(HANDLE file, bool pending) {
-  FILE_DISPOSITION_INFO info{};
-  info.DeleteFile = pending ? TRUE : FALSE;
-  return ::SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
-}
-
 bool SameFile(HANDLE file, const FileId& id, DWORD* attributes) {
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info))
@@ -89,45 +69,61 @@ bool SameFile(HANDLE file, const FileId& id, DWORD* attributes) {
   return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} == id;
 }
 
-// Gives the new file the target's access list, through the two handles,
-// before any content goes in. Its owner stays the process's: giving a file
-// away takes a privilege that a save need not have, and asking for the right
-// to (WRITE_OWNER) could make the new file's creation fail.
-void CopySecurity(const std::wstring& target, const FileId& id, HANDLE to) {
+// Whether the volume that file is on keeps access lists (FAT does not).
+bool KeepsAccessLists(HANDLE file) {
+  DWORD flags = 0;
+  return !::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
+         (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+// Gives the new file exactly the target's access list, through the two
+// handles, before any content goes in: its entries as they are, inherited
+// ones included, and whether it is protected. SetSecurityInfo would merge
+// into a list that is not protected what the folder passes on (and Wine
+// reports no list as protected), so that the copy could let more people in
+// than the target; the kernel's own call takes the descriptor as it is. Its
+// owner stays the process's: giving a file away takes a privilege that a
+// save need not have, and asking for the right to (WRITE_OWNER) could make
+// the new file's creation fail. False when the list cannot be had or given
+// on a volume that keeps access lists: the new file would then have its
+// folder's, which may be wider.
+bool CopySecurity(const std::wstring& target, const FileId& id, HANDLE to) {
   HANDLE from = ::CreateFileW(target.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (from == INVALID_HANDLE_VALUE) return;
+  if (from == INVALID_HANDLE_VALUE) return !KeepsAccessLists(to);
   DWORD attributes = 0;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (SameFile(from, id, &attributes) &&
-      ::GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                        nullptr, &descriptor) == ERROR_SUCCESS) {
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
-    const SECURITY_INFORMATION inheritance = (control & SE_DACL_PROTECTED)
-                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION;
-    ::SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
-                      dacl, nullptr);
+  DWORD size = 0;
+  std::unique_ptr<std::max_align_t[]> descriptor;
+  bool ok = false;
+  {
+    // Open only while the list is read: Wine renames over no open file.
+    const ClosedAtEnd closed{from};
+    ok = SameFile(from, id, &attributes);
+    if (ok) {
+      ::GetKernelObjectSecurity(from, DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+      descriptor = std::make_unique<std::max_align_t[]>(size / sizeof(std::max_align_t) + 1);
+      ok = size != 0 && ::GetKernelObjectSecurity(from, DACL_SECURITY_INFORMATION, descriptor.get(),
+                                                  size, &size);
+    }
   }
-  if (descriptor != nullptr) ::LocalFree(descriptor);
-  ::CloseHandle(from);
+  ok = ok && ::SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, descriptor.get());
+  return ok || !KeepsAccessLists(to);
 }
 
 // Invariant: once the new file exists, file_ is our handle of it, which
 // alone may delete or rename it (it is shared for reading only); the file
 // is marked for deletion except during the swap itself, so that it goes when
 // the last handle of it closes, whoever holds one and however this process
-// ends. Every allocation happens before the file is made: Commit allocates
-// nothing.
+// ends. What a kill leaves in the two moments without the mark (right after
+// the creation, right before the rename) the next replacement of the target
+// takes away. Commit allocates nothing.
 class Win32Replacement final : public Replacement {
  public:
   Win32Replacement(const OpenedFile::Impl& target, DWORD attributes, Swap swap)
       : target_(target.path),
         existed_(target.state == PathState::kFile),
         id_(target.id),
+        stamp_(target.stamp),
         attributes_(attributes),
         swap_(swap) {}
   Win32Replacement(const Win32Replacement&) = delete;
@@ -144,17 +140,19 @@ class Win32Replacement final : public Replacement {
   bool Open(Mode mode) {
     // The renames of the commit, made now so that it needs no memory.
     const std::wstring folder = FolderOf(target_);
+    const std::wstring prefix = NewFilePrefix(target_);
     into_place_ = RenameRequest(target_, existed_);
     if (existed_ && swap_ == Swap::kKeepSecurity) {
-      aside_ = RenameRequest(folder + NewName(), false);
+      aside_ = RenameRequest(folder + DrawnName(AsidePrefix()), false);
       into_empty_ = RenameRequest(target_, false);
     }
+    RemoveLeftovers(folder, prefix);
 
     // In the target's folder, so that the swap stays on one volume. A name
     // that exists (a file left by a crash, or planted) is never opened.
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
-      const std::wstring name = folder + NewName();
+      const std::wstring name = folder + DrawnName(prefix);
       file = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ,
                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
@@ -164,7 +162,7 @@ class Win32Replacement final : public Replacement {
     if (file == INVALID_HANDLE_VALUE) return false;
     file_ = file;
     if (!SetDeletePending(file_, true)) return false;
-    if (existed_ && swap_ == Swap::kKeepSecurity) CopySecurity(target_, id_, file_);
+    if (existed_ && !CopySecurity(target_, id_, file_)) return false;
 
     // The stream writes through a handle of its own, which fclose closes;
     // ours stays for the swap.
@@ -212,17 +210,26 @@ class Win32Replacement final : public Replacement {
     return ::SetFileInformationByHandle(file_, FileBasicInfo, &info, sizeof info) != 0;
   }
 
+  // Whether the open target is the file that was opened, unchanged since: a
+  // write in place (an append, an editor that truncates and writes) changes
+  // its size or its last-write or change time.
+  bool Unchanged(HANDLE now, DWORD* attributes) const {
+    FileStamp stamp;
+    return SameFile(now, id_, attributes) &&
+           (stamp_.size < 0 || (StampOf(now, &stamp) && stamp == stamp_));
+  }
+
   // The name must still reach the file that was opened (for a new target:
-  // nothing), itself and not through a link. Windows refuses to replace a
-  // read-only file or a folder; Wine would not always, so the refusal is
-  // made here, for both alike.
+  // nothing), itself and not through a link, and unchanged. Windows refuses
+  // to replace a read-only file or a folder; Wine would not always, so the
+  // refusal is made here, for both alike.
   bool StillTheTarget() const {
     HANDLE now =
         ::CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (now == INVALID_HANDLE_VALUE) return !existed_ && ::GetLastError() == ERROR_FILE_NOT_FOUND;
     DWORD attributes = 0;
-    const bool same = existed_ && SameFile(now, id_, &attributes) &&
+    const bool same = existed_ && Unchanged(now, &attributes) &&
                       !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
                                       FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
     ::CloseHandle(now);
@@ -230,19 +237,19 @@ class Win32Replacement final : public Replacement {
   }
 
   // Our open file is renamed over the target in one step, right after the
-  // check: nothing comes between them. A reader, a virus scanner or the
-  // indexer holding the target without sharing its deletion refuses the
-  // rename for a moment; a few short waits ride that out, each with the
-  // check again. While the deletion mark is off, a crash would leave the
-  // file under its rpl name.
+  // check: only taking the deletion mark off, which a marked file's rename
+  // needs, comes between them, and the mark is back as soon as the rename
+  // fails. A reader, a virus scanner or the indexer holding the target
+  // without sharing its deletion refuses the rename for a moment; a few
+  // short waits ride that out, each with the check again.
   bool PutInPlace() const {
     for (int attempt = 0;; ++attempt) {
-      if (!SetDeletePending(file_, false)) return false;
-      if (!StillTheTarget()) return false;  // the caller marks it again
+      if (!StillTheTarget()) return false;
+      if (!SetDeletePending(file_, false)) return false;  // the caller marks it again
       if (into_place_.Apply(file_)) return true;
       const DWORD error = ::GetLastError();
-      if (error == ERROR_ACCESS_DENIED && SwapAside()) return true;
       SetDeletePending(file_, true);
+      if (error == ERROR_ACCESS_DENIED && SwapAside()) return true;
       if (attempt + 1 == kSwapAttempts ||
           (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
         return false;
@@ -268,15 +275,21 @@ class Win32Replacement final : public Replacement {
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (old == INVALID_HANDLE_VALUE) return false;
     DWORD attributes = 0;
-    bool ok = SameFile(old, id_, &attributes) &&
+    // Our file's mark comes off before the old file moves, so that nothing
+    // but the rename of ours comes between the two renames.
+    bool ok = Unchanged(old, &attributes) &&
               !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
                               FILE_ATTRIBUTE_REPARSE_POINT)) &&
-              aside_.Apply(old);
+              SetDeletePending(file_, false) && aside_.Apply(old);
     if (ok && !into_empty_.Apply(file_)) {
       into_empty_.Apply(old);
       ok = false;
     }
-    if (ok) SetDeletePending(old, true);
+    if (ok) {
+      SetDeletePending(old, true);
+    } else {
+      SetDeletePending(file_, true);
+    }
     ::CloseHandle(old);
     return ok;
   }
@@ -284,6 +297,7 @@ class Win32Replacement final : public Replacement {
   const std::wstring target_;
   const bool existed_;
   const FileId id_;
+  const FileStamp stamp_;   // of the target when it was opened
   const DWORD attributes_;  // given to the new file before the swap
   const Swap swap_;
   RenameRequest into_place_;  // ours to the target's name

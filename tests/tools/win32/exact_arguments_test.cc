@@ -102,5 +102,45 @@ TEST_F(ExactArgumentsTest, APathInTheEnvironmentWithALoneSurrogateIsRefused) {
   }
 }
 
+// --json answers the refusal as every other run: one object, with the
+// message among its errors.
+TEST_F(ExactArgumentsTest, ARefusalWithJsonIsOneObject) {
+  const std::string file = Named("host", kLone, ".xml");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* variable;  // set to a path with a lone surrogate, when not null
+    const char* command;   // what the object names
+    std::string what;
+  } cases[] = {
+      {{"export", file, "--json"}, nullptr, "export", "argument 2"},
+      {{"export", "--replace", "--json", file}, nullptr, "export", "argument 4"},
+      {{"--json", "import", file}, nullptr, "import", "argument 3"},
+      {{"check", "--json", file}, nullptr, "check", "argument 3"},
+      {{"set", "--json", "max_disk_cache_size_mb=7"},
+       "TARNEXA_STORE",
+       "set",
+       "the variable TARNEXA_STORE"},
+  };
+  const std::map<std::wstring, std::string> before = Files();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what + " of " + c.command);
+    std::map<std::string, std::string> environment = Environment();
+    if (c.variable != nullptr) environment[c.variable] = Named("s", kLone, ".json");
+    const ToolRun run = RunTool(c.arguments, environment, dir_ / "output");
+    ExpectRefused(run, c.what);
+    const nlohmann::json object = Json(run);
+    ASSERT_TRUE(object.is_object()) << run.out;
+    EXPECT_EQ(object.value("command", nlohmann::json()), c.command);
+    EXPECT_EQ(object.value("status", -1), 2);
+    EXPECT_EQ(object.value("ok", true), false);
+    ASSERT_EQ(object.value("errors", nlohmann::json()).size(), 1u) << run.out;
+    const std::string error = object["errors"][0].get<std::string>();
+    EXPECT_THAT(error, HasSubstr(c.what));
+    EXPECT_THAT(error, HasSubstr("\\uD800"));
+    EXPECT_THAT(error, HasSubstr("holds a lone surrogate"));
+    EXPECT_EQ(Files(), before);
+  }
+}
+
 }  // namespace
 }  // namespace tools_test

@@ -12,7 +12,8 @@ namespace quorvane_config::platform {
 
 const char kModuleFileName[] = "libmavrelon.so";
 
-std::vector<std::string> Arguments(int argc, char** argv) {
+std::vector<std::string> Arguments(int argc, char** argv, std::string* refusal) {
+  refusal->clear();
   return std::vector<std::string>(argv, argv + argc);
 }
 

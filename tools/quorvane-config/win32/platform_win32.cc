@@ -56,11 +56,10 @@ std::string Shown(const wchar_t* text) {
   return EscapeControls(shown + ToUtf8(run.c_str()));
 }
 
-void Refuse(const std::string& what, const wchar_t* text) {
-  std::fprintf(stderr,
-               "quorvane-config: %s ('%s') holds a lone surrogate, which no UTF-8 text holds, so "
-               "it cannot be used exactly; nothing was done\n",
-               what.c_str(), Shown(text).c_str());
+std::string Refusal(const std::string& what, const wchar_t* text) {
+  return what + " ('" + Shown(text) +
+         "') holds a lone surrogate, which no UTF-8 text holds, so it cannot be used exactly; "
+         "nothing was done";
 }
 
 // The variables whose values the tool and the host library take as paths:
@@ -73,13 +72,15 @@ const wchar_t* const kPathVariables[] = {L"TARNEXA_STORE", L"TARNEXA_LOG", L"APP
 
 // Every argument and every path from the environment is checked before
 // anything is done: the tool holds them as UTF-8, and one that UTF-8 cannot
-// hold would reach another file, or the store changed.
-std::vector<std::string> Arguments(int argc, char** argv) {
+// hold would reach another file, or the store changed. Such an argument is
+// given back in its shown form, only to tell how the refusal is answered.
+std::vector<std::string> Arguments(int argc, char** argv, std::string* refusal) {
+  refusal->clear();
   for (const wchar_t* name : kPathVariables) {
     const wchar_t* value = _wgetenv(name);
     if (value != nullptr && !HasExactUtf8(value)) {
-      Refuse("the variable " + ToUtf8(name), value);
-      return {};
+      *refusal = Refusal("the variable " + ToUtf8(name), value);
+      break;
     }
   }
   int count = 0;
@@ -88,12 +89,12 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    if (!HasExactUtf8(wide[i])) {
-      Refuse("argument " + std::to_string(i), wide[i]);
-      arguments.clear();
-      break;
+    if (HasExactUtf8(wide[i])) {
+      arguments.push_back(ToUtf8(wide[i]));
+      continue;
     }
-    arguments.push_back(ToUtf8(wide[i]));
+    if (refusal->empty()) *refusal = Refusal("argument " + std::to_string(i), wide[i]);
+    arguments.push_back(Shown(wide[i]));
   }
   LocalFree(wide);
   return arguments;
