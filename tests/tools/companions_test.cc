@@ -143,7 +143,7 @@ TEST_F(BackupTest, AnUndoThatCannotKeepTheStoreItReplacesChangesNothing) {
 // which holds four stores: 68.8 MB, past 64 MiB.
 TEST_F(BackupTest, ASetThatUndoCouldNotTakeBackIsRefused) {
   const std::string large =
-      "{\"other\": \"" + std::string(2 * 4300000, '\\') + "\", \"wan_acceleration\": {}}";
+      "{\"other\": \"" + std::string(std::string::size_type{2} * 4300000, '\\') + "\", \"wan_acceleration\": {}}";
   WriteBytes(store(), large);
   const ToolRun run = Run({"set", "enabled=0"});
   EXPECT_EQ(run.status, 2);
@@ -428,7 +428,7 @@ TEST_F(SharedFolderTest, ExportFollowsOnlyTheLinksTheKernelsProtectionWould) {
     SCOPED_TRACE(std::string(c.name) + (c.replace ? " --replace" : ""));
     WriteBytes(conf, original);
     std::vector<std::string> command = {"export"};
-    if (c.replace) command.push_back("--replace");
+    if (c.replace) command.emplace_back("--replace");
     command.push_back((shared() / c.name).string());
     const ToolRun run = RunShared(command);
     EXPECT_EQ(run.status, c.status) << run.err;

@@ -52,7 +52,7 @@ std::vector<std::string> RawControls(const std::string& out) {
     if (length == 0) {
       if (byte >= 0x80 && byte <= 0x9F) {
         std::snprintf(shown, sizeof shown, "@%zu:x%02X", i, byte);
-        found.push_back(shown);
+        found.emplace_back(shown);
       }
       ++i;
       continue;
@@ -63,7 +63,7 @@ std::vector<std::string> RawControls(const std::string& out) {
     if ((code < 0x20 && code != '\n') || (code >= 0x7F && code <= 0x9F) || code == 0x2028 ||
         code == 0x2029) {
       std::snprintf(shown, sizeof shown, "@%zu:U+%04X", i, static_cast<unsigned>(code));
-      found.push_back(shown);
+      found.emplace_back(shown);
     }
     i += length;
   }

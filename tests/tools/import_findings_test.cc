@@ -162,7 +162,7 @@ TEST_F(ToolTest, CheckWithAnUnreadableStoreSaysSoWithExit2) {
   for (const bool json : {false, true}) {
     SCOPED_TRACE(json ? "--json" : "text");
     std::vector<std::string> arguments = {"check", file.string()};
-    if (json) arguments.push_back("--json");
+    if (json) arguments.emplace_back("--json");
     ToolRun run = Run(arguments);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_THAT(run.err, HasSubstr("cannot read the settings store " + store().string()));
@@ -255,7 +255,7 @@ TEST_F(ToolTest, EveryFailedExportSaysWhyInJson) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> arguments = c.arguments;
-    arguments.push_back("--json");
+    arguments.emplace_back("--json");
     ToolRun run = Run(arguments);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(Json(run)["refusal"], c.refusal) << run.out;

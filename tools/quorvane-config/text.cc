@@ -82,15 +82,14 @@ std::string EscapeControls(const std::string& text) {
       out += "\\r";
     } else if (byte == '\t') {
       out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (byte < 0x20 || byte == 0x7F || (length == 0 && byte >= 0x80 && byte <= 0x9F)) {
+      // A byte of no character counts too: an 8-bit terminal takes
+      // 0x80..0x9F as C1.
       hex(&out, "\\x", byte);
     } else if (length == 2 && byte == 0xC2 && next <= 0x9F) {  // U+0080..U+009F
       hex(&out, "\\u00", next);
     } else if (length == 3 && byte == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
       out += third == 0xA8 ? "\\u2028" : "\\u2029";
-    } else if (length == 0 && byte <= 0x9F) {
-      // A byte of no character: an 8-bit terminal takes 0x80..0x9F as C1.
-      hex(&out, "\\x", byte);
     } else {
       out.append(text, i, length == 0 ? 1 : length);
     }

@@ -646,7 +646,7 @@ fs::path NamedAfterItsInode(const fs::path& f, const std::string& prefix, long o
                             const char* between = "") {
   struct stat info;
   if (::lstat(f.c_str(), &info) != 0) throw std::runtime_error("stat " + f.string());
-  const fs::path named =
+  fs::path named =
       f.parent_path() /
       (prefix + between + std::to_string(static_cast<long long>(info.st_ino) + offset));
   fs::rename(f, named);
@@ -684,7 +684,7 @@ TEST(Leftovers, TheNextWriteRemovesOnlyWhatAKilledCommitOfItsTargetLeft) {
   kept.push_back(dir / "k-other-name");
   const fs::path suffixed = NamedAfterItsInode(file("l"), ".host.xml.");
   fs::rename(suffixed, suffixed.string() + "~");
-  kept.push_back(suffixed.string() + "~");
+  kept.emplace_back(suffixed.string() + "~");
   if (::geteuid() == 0) {
     const fs::path others = NamedAfterItsInode(file("m"), ".host.xml.");
     ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);  // another user's

@@ -68,6 +68,7 @@ TEST_F(LockHeldTest, EveryWriterGivesUpAfterTheBoundAndChangesNothing) {
     started.push_back(StartTool(writers[i].arguments, Environment(), dir_ / "output", options));
   }
   std::vector<ToolRun> runs;
+  runs.reserve(started.size());
   for (StartedTool& one : started) runs.push_back(one.Wait());
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
