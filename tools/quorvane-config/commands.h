@@ -16,6 +16,7 @@ enum ExitStatus : int {
   kNotLoadedOrSaved = 2,  // a file or the module could not be loaded or saved
   kValueWarnings = 3,     // imported, with the last-error value 87
   kNotStored = 4,         // get: the store holds no value of its own for the key
+  kNoSectionApplied = 5,  // import --require-section: the file has no section it applies
 };
 
 // The module file; empty for the one beside the executable.
@@ -24,8 +25,10 @@ struct ModuleChoice {
 };
 
 int RunExport(const ModuleChoice& module, const std::string& file);
-int RunImport(const ModuleChoice& module, const std::string& file, bool show);
-int RunDryRun(const ModuleChoice& module, const std::string& file);
+// require_section: a file without a section the import applies leaves the
+// store as it is and gives kNoSectionApplied.
+int RunImport(const ModuleChoice& module, const std::string& file, bool show, bool require_section);
+int RunDryRun(const ModuleChoice& module, const std::string& file, bool require_section);
 int RunTempImport(const ModuleChoice& module, const std::string& file);
 int RunShow(bool json);
 int RunSet(const std::vector<std::string>& assignments, const std::vector<std::string>& defaults,

@@ -24,7 +24,7 @@ namespace quorvane_config {
 
 namespace fs = std::filesystem;
 
-int RunDryRun(const ModuleChoice& choice, const std::string& file) {
+int RunDryRun(const ModuleChoice& choice, const std::string& file, bool require_section) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
@@ -97,6 +97,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
     JsonReport()["changed"] = false;
     JsonReport()["would_change"] = !(*before == *after);
     JsonReport()["settings"] = SettingsJson(*after);
+    JsonReport()["section_applied"] = AppliedASection(messages);
   }
   int changes = 0;
   for (const SettingsField& field : kSettingsFields) {
@@ -117,6 +118,12 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file) {
     summary += ", with " + std::to_string(count) + " value warning" + (count == 1 ? "" : "s");
   }
   Note(summary + "; the store " + real_store + " and its log were not touched");
+  if (require_section && !AppliedASection(messages)) {
+    Error(ShownName(file) +
+          " has no wan_optimization section under quorvane_configuration, and "
+          "--require-section asks for one");
+    return kNoSectionApplied;
+  }
   return warned ? kValueWarnings : kSuccess;
 }
 

@@ -8,11 +8,14 @@
 #include "file_bytes.h"
 #include "findings.h"
 #include "json_output.h"
+#include "port/port.h"
 #include "report.h"
 #include "store.h"
 #include "text.h"
 
 namespace quorvane_config {
+
+namespace port = mavrelon::port;
 
 namespace {
 
@@ -83,6 +86,10 @@ void ReportRefusal(const std::string& file, const std::optional<ExportRefusal>& 
 }
 
 int RunExport(const ModuleChoice& choice, const std::string& file) {
+  // A file that is not there yet is made whole, root and section, by the
+  // replacing export; a file that appears meanwhile is refused by its commit.
+  if (port::OpenedFile(WidePath(file).c_str()).state() == port::PathState::kMissing)
+    return RunExportReplacing(choice, file, false, "");
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 

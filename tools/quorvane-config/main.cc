@@ -31,6 +31,8 @@ const char kExitStatus[] = R"(Exit status:
      the warnings are printed on standard error; for check: findings
   4  get: the store holds no value of its own for KEY (the host's default
      applies; standard output stays empty)
+  5  import --require-section: FILE has no wan_optimization section that the
+     import applies; the settings store is unchanged
 
 Global options (before or after the subcommand): --module, --store, --log.
 Environment: TARNEXA_STORE (the settings store) and TARNEXA_LOG (the log
@@ -45,6 +47,7 @@ struct Arguments {
   bool dry_run = false;
   bool show = false;
   bool json = false;
+  bool require_section = false;
   std::vector<std::string> assignments;
   std::vector<std::string> defaults;
   bool replace = false;
@@ -92,8 +95,9 @@ int Run(int argc, char** argv) {
   CLI::App* exporting =
       app.add_subcommand("export",
                          "Add a wan_optimization section holding the stored settings to FILE "
-                         "(ExportToXml) and save it. A FILE that does not exist is created with "
-                         "the section alone.");
+                         "(ExportToXml) and save it. A FILE that does not exist, and -, get a "
+                         "whole host file: the section under a quorvane_configuration root, "
+                         "which import takes back.");
   exporting->add_option("FILE", args.file, "The host configuration file; - for standard output")
       ->required();
   exporting->add_flag("--replace", args.replace,
@@ -122,6 +126,9 @@ int Run(int argc, char** argv) {
                           "field by field (old \u2192 new); the store and its log are untouched");
   importing->add_flag("--show", args.show, "Print the stored settings afterwards")
       ->excludes(dry_run);
+  importing->add_flag("--require-section", args.require_section,
+                      "Exit with 5, the store unchanged, when FILE has no wan_optimization "
+                      "section under quorvane_configuration (--json: section_applied)");
 
   CLI::App* temp_import =
       app.add_subcommand("temp-import",
@@ -293,8 +300,8 @@ int Run(int argc, char** argv) {
     std::unique_ptr<InputFile> input = InputFile::Open(args.file);
     if (!input) return kNotLoadedOrSaved;
     if (*temp_import) return RunTempImport(args.module, input->path());
-    return args.dry_run ? RunDryRun(args.module, input->path())
-                        : RunImport(args.module, input->path(), args.show);
+    return args.dry_run ? RunDryRun(args.module, input->path(), args.require_section)
+                        : RunImport(args.module, input->path(), args.show, args.require_section);
   }());
 }
 

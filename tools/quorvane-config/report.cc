@@ -80,6 +80,13 @@ int FinishStandardOutput(int status) {
   return status == kSuccess || status == kValueWarnings ? kNotLoadedOrSaved : status;
 }
 
+bool AppliedASection(const std::vector<std::string>& messages) {
+  for (const std::string& message : messages) {
+    if (message == kSectionNotFoundLine) return false;
+  }
+  return true;
+}
+
 int CountValueWarnings(const std::vector<std::string>& messages) {
   int count = 0;
   for (const std::string& message : messages) {

@@ -37,6 +37,9 @@ extern const char kSectionNotFoundLine[];
 extern const char kValueWarningPrefix[];
 
 int CountValueWarnings(const std::vector<std::string>& messages);
+// Whether an import that logged messages applied a section: the module says
+// so only by the absence of kSectionNotFoundLine.
+bool AppliedASection(const std::vector<std::string>& messages);
 
 }  // namespace quorvane_config
 
