@@ -41,7 +41,7 @@ _quorvane_config() {
   local options="--json"
   case $command in
     export) options="--replace --into --json" ;;
-    import) options="--dry-run --show --json" ;;
+    import) options="--dry-run --show --require-section --json" ;;
     undo) options="--dry-run --json" ;;
     set) options="--dry-run --default --json" ;;
     help) options="" ;;
