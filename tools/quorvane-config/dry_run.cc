@@ -117,7 +117,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool require_
     int count = CountValueWarnings(messages);
     summary += ", with " + std::to_string(count) + " value warning" + (count == 1 ? "" : "s");
   }
-  Note(summary + "; the store " + real_store + " and its log were not touched");
+  Summary(summary + "; the store " + real_store + " and its log were not touched");
   if (require_section && !AppliedASection(messages)) {
     Error(ShownName(file) +
           " has no wan_optimization section under quorvane_configuration, and "

@@ -23,8 +23,10 @@ const char kSection[] = "wan_optimization";
 
 // Reads back the saved file and tells where its last section stands. The
 // module appends under the first top-level element, or, without one, at the
-// top level, where an import does not apply it.
-std::string WhereTheSectionWent(const std::string& file) {
+// top level, where an import does not apply it. *warns: the place is one an
+// admin should hear of even under --quiet.
+std::string WhereTheSectionWent(const std::string& file, bool* warns) {
+  *warns = true;
   std::string text;
   ReadFileBytes(file, &text);  // nothing read: the parse below says so
   TiXmlDocument document;
@@ -58,6 +60,7 @@ std::string WhereTheSectionWent(const std::string& file) {
            "under <quorvane_configuration> (check " +
            file + " shows what an import reads)";
   }
+  *warns = sections > 1;
   if (sections > 1) {
     where += "; the file now holds " + std::to_string(sections) +
              " wan_optimization sections, which an import applies in order (export --replace "
@@ -113,7 +116,9 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
     Error("ExportToXml gave the unknown result " + std::to_string(call.result));
     return kNotLoadedOrSaved;
   }
-  Note("exported the wan_optimization section to " + file + ", " + WhereTheSectionWent(file));
+  bool warns = false;
+  const std::string where = WhereTheSectionWent(file, &warns);
+  (warns ? Note : Summary)("exported the wan_optimization section to " + file + ", " + where);
   return kSuccess;
 }
 

@@ -175,8 +175,8 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
         return kNotLoadedOrSaved;
       }
     }
-    Note(std::string("exported the wan_optimization section to standard output") +
-         (fresh ? ", in a new <quorvane_configuration> root" : ""));
+    Summary(std::string("exported the wan_optimization section to standard output") +
+            (fresh ? ", in a new <quorvane_configuration> root" : ""));
     return kSuccess;
   }
 
@@ -187,9 +187,9 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     return kNotLoadedOrSaved;
   }
   if (JsonOutput()) JsonReport()["changed"] = true;
-  Note("exported the wan_optimization section to " + file +
-       (fresh ? ", a new file that holds it under a <quorvane_configuration> root"
-              : " in place of the sections it held"));
+  Summary("exported the wan_optimization section to " + file +
+          (fresh ? ", a new file that holds it under a <quorvane_configuration> root"
+                 : " in place of the sections it held"));
   return kSuccess;
 }
 

@@ -173,7 +173,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
                    ? ", with " + std::to_string(count) + " value warning" + (count == 1 ? "" : "s")
                    : ", with value warnings";
   }
-  Note(summary);
+  Summary(summary);
 
   if (show && !JsonOutput()) {
     int status = PrintStoredSettings();

@@ -34,7 +34,8 @@ const char kExitStatus[] = R"(Exit status:
   5  import --require-section: FILE has no wan_optimization section that the
      import applies; the settings store is unchanged
 
-Global options (before or after the subcommand): --module, --store, --log.
+Global options (before or after the subcommand): --module, --store, --log,
+-q/--quiet.
 Environment: TARNEXA_STORE (the settings store) and TARNEXA_LOG (the log
 file) tell the host library where to work; --store and --log override them
 for one run.)";
@@ -47,6 +48,7 @@ struct Arguments {
   bool dry_run = false;
   bool show = false;
   bool json = false;
+  bool quiet = false;
   bool require_section = false;
   std::vector<std::string> assignments;
   std::vector<std::string> defaults;
@@ -91,6 +93,9 @@ int Run(int argc, char** argv) {
       ->type_name("PATH");
   app.add_option("--log", args.log, "The log file to use for this run (sets TARNEXA_LOG)")
       ->type_name("PATH");
+  app.add_flag("-q,--quiet", args.quiet,
+               "Print no line that says what was done; errors, warnings and the lines an "
+               "import logged still go to standard error");
 
   CLI::App* exporting =
       app.add_subcommand("export",
@@ -265,6 +270,7 @@ int Run(int argc, char** argv) {
     }
   }
 
+  SetQuiet(args.quiet);
   if (*help) return PrintHelp(app, args.help_topic);
   // Set but empty names no file; the host library then has no location, and
   // the tool says which setting is at fault before anything is tried.

@@ -182,10 +182,10 @@ void Report(const Plan& plan, const StoredState& before, const std::optional<Sto
   }
   for (const std::string& note : plan.notes) Note("note: " + note);
   if (plan.changed.empty())
-    Note(std::string(dry_run ? "would change nothing" : "unchanged") + ": " + store +
-         " already holds " + (dry_run ? "those values" : "those values; nothing was written"));
+    Summary(std::string(dry_run ? "would change nothing" : "unchanged") + ": " + store +
+            " already holds " + (dry_run ? "those values" : "those values; nothing was written"));
   else
-    Note((dry_run ? "would store " : "stored ") + Count(plan.changed.size()) + " in " + store);
+    Summary((dry_run ? "would store " : "stored ") + Count(plan.changed.size()) + " in " + store);
 }
 
 }  // namespace

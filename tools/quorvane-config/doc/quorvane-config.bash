@@ -7,7 +7,7 @@ _quorvane_config() {
   _init_completion -n = || return
 
   local commands="export import temp-import check get show set undo help"
-  local globals="--module --store --log --help --version"
+  local globals="--module --store --log -q --quiet --help --version"
   local keys="enabled protocols max_disk_cache_size_mb database_path components"
 
   local i command=""
