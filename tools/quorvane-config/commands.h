@@ -34,7 +34,12 @@ int RunShow(bool json);
 int RunSet(const std::vector<std::string>& assignments, const std::vector<std::string>& defaults,
            bool dry_run);
 int RunCheck(const std::string& file);
-int RunGet(const std::string& key);
+// Several keys: one line each, in their order; a key not stored keeps its
+// line, empty, and the status is kNotStored.
+int RunGet(const std::vector<std::string>& keys);
+// show --format=env: a KEY=VALUE line for each key the store holds, as set
+// takes it back.
+int PrintSettingsForSet();
 int RunUndo(bool dry_run);
 // export --replace FILE, export - and export --into FILE -.
 int RunExportReplacing(const ModuleChoice& module, const std::string& file, bool replace,

@@ -54,7 +54,8 @@ struct Arguments {
   std::vector<std::string> defaults;
   bool replace = false;
   std::string into;
-  std::string key;
+  std::vector<std::string> keys;
+  std::string format = "text";
   std::string help_topic;
 };
 
@@ -164,9 +165,10 @@ int Run(int argc, char** argv) {
       "set KEY=\"$(get KEY)\" changes nothing. A key that the store does not hold "
       "prints nothing, says on standard error that the host's default applies and "
       "what it is, and exits with 4, so that v=\"$(get KEY)\" && set KEY=\"$v\" "
-      "leaves a default a default. --json: value, and default (true when the "
-      "host's default applies).");
-  get->add_option("KEY", args.key,
+      "leaves a default a default. Several keys: one line each, in their order, a key "
+      "not stored an empty line (exit 4). --json: value, and default (true when the "
+      "host's default applies); for several keys values and defaults.");
+  get->add_option("KEY", args.keys,
                   "enabled, protocols, max_disk_cache_size_mb, database_path or components")
       ->required();
   get->add_flag("--json", args.json, kJsonHelp);
@@ -175,6 +177,11 @@ int Run(int argc, char** argv) {
       app.add_subcommand("show",
                          "Print the stored settings and installed components (protocol flags: "
                          "http 1, cifs 2, mapi 4, ftp 8).");
+  show->add_option("--format", args.format,
+                   "text (for people), or env: a KEY=VALUE line for each key that the store "
+                   "holds, which set takes back as it is; a key at the host's default is left "
+                   "out, so that it stays one")
+      ->check(CLI::IsMember({"text", "env"}));
   show->add_flag("--json", args.json,
                  "One JSON object: command, status, ok and errors, as every command "
                  "gives, and enabled, protocols (a number), "
@@ -288,10 +295,17 @@ int Run(int argc, char** argv) {
     JsonReport()["command"] = chosen->get_name() + (args.dry_run ? " --dry-run" : "");
     if (!args.file.empty()) JsonReport()["file"] = args.file;
   }
+  if (*show && args.format == "env") {
+    if (args.json) {
+      Error("--format=env and --json are two forms of the listing; give one");
+      return FinishJsonOutput(kUsageError);
+    }
+    return FinishJsonOutput(PrintSettingsForSet());
+  }
   if (*show) return RunShow(args.json);
   return FinishJsonOutput([&]() -> int {
     if (*check) return RunCheck(args.file);
-    if (*get) return RunGet(args.key);
+    if (*get) return RunGet(args.keys);
     if (*undo) return RunUndo(args.dry_run);
     if (*set) return RunSet(args.assignments, args.defaults, args.dry_run);
     if (*exporting) {

@@ -13,7 +13,7 @@ _quorvane_config() {
   local i command=""
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
-      --module | --store | --log | --into) ((i++)) ;;
+      --module | --store | --log | --into | --format) ((i++)) ;;
       -*) ;;
       *) command=${words[i]} && break ;;
     esac
@@ -28,7 +28,17 @@ _quorvane_config() {
       mapfile -t COMPREPLY < <(compgen -W "$keys" -- "$cur")
       return
       ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W "text env" -- "$cur")
+      return
+      ;;
   esac
+  if [[ $cur == --format=* ]]; then
+    local prefix="--format="
+    [[ $COMP_WORDBREAKS == *=* ]] && prefix=""
+    mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "text env" -- "${cur#--format=}")
+    return
+  fi
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
       mapfile -t COMPREPLY < <(compgen -W "$globals" -- "$cur")
@@ -44,6 +54,7 @@ _quorvane_config() {
     import) options="--dry-run --show --require-section --json" ;;
     undo) options="--dry-run --json" ;;
     set) options="--dry-run --default --json" ;;
+    show) options="--format --json" ;;
     help) options="" ;;
   esac
   if [[ $cur == -* ]]; then
