@@ -19,7 +19,7 @@ installed_completion=$prefix/share/bash-completion/completions/quorvane-config
 cmp -s "$installed_completion" "$completion" || fail "the installed completion differs"
 
 # The subcommands, as --help lists them.
-commands=$("$tool" --help | sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z-]*\) .*/\1/p')
+commands=$("$tool" --help | sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p')
 [[ -n $commands ]] || fail "no subcommands in --help"
 
 # --- the page, as lintian reads it: man's warnings, the whatis entry, 80 columns

@@ -12,6 +12,7 @@
 
 #include "cli_messages.h"
 #include "commands.h"
+#include "help_format.h"
 #include "input_file.h"
 #include "json_output.h"
 #include "platform.h"
@@ -77,6 +78,8 @@ int Run(int argc, char** argv) {
       "configuration file between that file and the settings store, through "
       "the configuration module (libmavrelon), as the client does.",
       "quorvane-config");
+  // Set before the subcommands are made, which take it over.
+  app.formatter(std::make_shared<HelpFormatter>(platform::TerminalColumns()));
   app.footer(kExitStatus);  // copied into every subcommand made below
   app.set_version_flag("--version", "quorvane-config " QUORVANE_CONFIG_VERSION);
   app.require_subcommand(1, 1);
