@@ -1,6 +1,32 @@
 # bash completion for quorvane-config: subcommands, their options, the keys
 # and values of set and get, and file names. It uses the bash-completion
 # library (_init_completion, _filedir), which loads it.
+
+# The keys that set --default takes: database_path, and those the store holds
+# none of its own of, as the tool itself lists them (with the line's --store,
+# --log and --module); all keys when the tool cannot tell.
+_quorvane_config_default_keys() {
+  local i value arguments=()
+  for ((i = 1; i < cword - 1; i++)); do
+    case ${words[i]} in
+      --module | --store | --log)
+        value=${words[i + 1]}
+        [[ $value == "~/"* ]] && value=$HOME/${value#"~/"}
+        arguments+=("${words[i]}" "$value")
+        ;;
+    esac
+  done
+  local listed key out="database_path"
+  if ! listed=$(timeout 5 "${words[0]}" "${arguments[@]}" show --format=env 2>/dev/null); then
+    printf "%s\n" "$keys"
+    return
+  fi
+  for key in enabled protocols max_disk_cache_size_mb components; do
+    [[ $'\n'$listed == *$'\n'$key=* ]] || out+=" $key"
+  done
+  printf "%s\n" "$out"
+}
+
 _quorvane_config() {
   local cur prev words cword
   # KEY=VALUE is one word, whether or not '=' breaks words here.
@@ -25,7 +51,7 @@ _quorvane_config() {
       return
       ;;
     --default)
-      mapfile -t COMPREPLY < <(compgen -W "$keys" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "$(_quorvane_config_default_keys)" -- "$cur")
       return
       ;;
     --format)
@@ -73,7 +99,19 @@ _quorvane_config() {
         cur=${cur#*=}
         case $key in
           enabled) values="1 0 true false on off yes no" ;;
-          protocols) values="all none http cifs mapi ftp" ;;
+          protocols)
+            values="all none http cifs mapi ftp"
+            # After a comma, the names not given yet, after what was typed.
+            if [[ $cur == *,* ]]; then
+              local given=",${cur%,*}," name
+              prefix+=${cur%,*},
+              cur=${cur##*,}
+              values=""
+              for name in http cifs mapi ftp; do
+                [[ $given == *",$name,"* ]] || values+=" $name"
+              done
+            fi
+            ;;
           components) values="8" ;;
           database_path)
             _filedir
