@@ -81,9 +81,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool require_
   for (const std::string& message : messages) Note(message);
   AddModuleCall(call.result, call.last_error, messages);
   if (call.result == 2) {
-    Error("could not load " + ShownName(file) +
-          " (missing, unreadable, or not well-formed XML); an import would "
-          "change nothing");
+    Error(CouldNotLoad(file, ShownName(file)) + "; an import would change nothing");
     return kNotLoadedOrSaved;
   }
   if (call.result != 0 || !after) {

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "environment.h"
+#include "findings.h"
 #include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
@@ -95,9 +96,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
 
   if (call.result == 2) {
     report_store();
-    Error("could not load " + ShownName(file) +
-          " (missing, unreadable, or not well-formed XML); the settings are "
-          "unchanged");
+    Error(CouldNotLoad(file, ShownName(file)) + "; the settings are unchanged");
     return kNotLoadedOrSaved;
   }
   if (call.result != 0) {
