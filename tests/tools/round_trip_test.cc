@@ -13,6 +13,7 @@ namespace tools_test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using testing_support::ReadBytes;
 
@@ -73,6 +74,62 @@ TEST_F(HostFileRoundTripTest, AnExportIntoAFileKeepsItsRoot) {
     EXPECT_THAT(text, HasSubstr("<other />"));
     EXPECT_EQ(text.find("<quorvane_configuration>"), text.rfind("<quorvane_configuration>"));
   }
+}
+
+// A plain export says where its section went, naming the sections a file
+// already held in any letter case, as the import's rules take them.
+TEST_F(HostFileRoundTripTest, APlainExportSaysWhereItsSectionWent) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::string> says;
+    const char* never;
+  };
+  const Case cases[] = {
+      {"exact case",
+       "<quorvane_configuration><wan_optimization/></quorvane_configuration>\n",
+       {"the file now holds 2 wan_optimization sections", "export --replace"},
+       "at the top level"},
+      {"other letter case",
+       "<quorvane_configuration><WAN_Optimization/></quorvane_configuration>\n",
+       {"the file now holds 2 wan_optimization sections", "export --replace"},
+       "at the top level"},
+      {"the section alone",
+       "<wan_optimization><enabled>1</enabled></wan_optimization>\n",
+       {"inside the <wan_optimization> section that the file held alone",
+        "where an import does not apply it"},
+       "at the top level"},
+      {"blank", "    \n\n", {"at the top level"}, "inside"},
+      {"a root alone",
+       "<quorvane_configuration/>\n",
+       {"as the last child of the root element <quorvane_configuration>"},
+       "now holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = ConfigFile("file.xml", c.text);
+    ToolRun run = Run({"export", file.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& words : c.says) EXPECT_THAT(run.err, HasSubstr(words));
+    EXPECT_THAT(run.err, Not(HasSubstr(c.never)));
+  }
+}
+
+// export --replace of a file that held nothing but sections makes it a
+// whole host file, which the import applies.
+TEST_F(HostFileRoundTripTest, ReplacingTheSectionsOfASectionAloneGivesAHostFile) {
+  const fs::path file =
+      ConfigFile("alone.xml", "<wan_optimization><enabled>1</enabled></wan_optimization>\n");
+  Set({"max_disk_cache_size_mb=321"});
+  ToolRun run = Run({"export", "--replace", file.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = ReadBytes(file);
+  EXPECT_THAT(text, StartsWith(testing_support::AsTextFile("<quorvane_configuration>\n")));
+  EXPECT_EQ(CountSections(text), 1) << text;
+  Set({"max_disk_cache_size_mb=5"});
+  nlohmann::json out = Json(Run({"import", "--json", file.string()}));
+  EXPECT_EQ(out["section_applied"], true);
+  EXPECT_EQ(Show()["max_disk_cache_size_mb"], 321);
 }
 
 // section_applied says whether the import applied a section; with

@@ -21,10 +21,15 @@ namespace {
 
 const char kSection[] = "wan_optimization";
 
-// Reads back the saved file and tells where its last section stands. The
-// module appends under the first top-level element, or, without one, at the
-// top level, where an import does not apply it. *warns: the place is one an
-// admin should hear of even under --quiet.
+bool IsSection(const TiXmlElement* element) {
+  return element != nullptr && AsciiLower(element->ValueStr()) == kSection;
+}
+
+// Reads back the saved file and tells where the new section stands. The
+// module appends it as the last child of the first top-level element, or,
+// without one, at the top level, where an import does not apply it. The
+// module's rules take a section's name in any letter case.
+// *warns: the place is one an admin should hear of even under --quiet.
 std::string WhereTheSectionWent(const std::string& file, bool* warns) {
   *warns = true;
   std::string text;
@@ -34,20 +39,22 @@ std::string WhereTheSectionWent(const std::string& file, bool* warns) {
   TiXmlElement* root = document.RootElement();
   if (document.Error() || root == nullptr) return "the saved file could not be read back";
 
-  TiXmlElement* last_top = root;
-  for (TiXmlElement* e = root; e != nullptr; e = e->NextSiblingElement()) last_top = e;
-  if (last_top->ValueStr() == kSection) {
+  TiXmlElement* newest = nullptr;
+  for (TiXmlElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
+    newest = e;
+  if (!IsSection(newest)) {
     return "at the top level of the file, which has no root element above it: "
            "an import does not apply a section there";
   }
   int sections = 0;
-  int new_line = 0;
-  for (TiXmlElement* e = root->FirstChildElement(kSection); e != nullptr;
-       e = e->NextSiblingElement(kSection)) {
-    ++sections;
-    new_line = e->Row();
-  }
-  std::string where = "as the last child of the root element <" + root->ValueStr() + ">";
+  for (TiXmlElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
+    sections += IsSection(e);
+  const int new_line = newest->Row();
+  std::string where =
+      IsSection(root)
+          ? "inside the <" + root->ValueStr() + "> section that the file held alone, as its " +
+                "last child (export --replace " + file + " makes the file a whole host file)"
+          : "as the last child of the root element <" + root->ValueStr() + ">";
   // Whether an import applies it is the module's rules' to say: the root's
   // name is one of them.
   bool applied = true;
@@ -63,8 +70,8 @@ std::string WhereTheSectionWent(const std::string& file, bool* warns) {
   *warns = sections > 1;
   if (sections > 1) {
     where += "; the file now holds " + std::to_string(sections) +
-             " wan_optimization sections, which an import applies in order (export --replace "
-             "puts the new one in their place)";
+             " wan_optimization sections (their names in any letter case), which an import "
+             "applies in order (export --replace puts the new one in their place)";
   }
   return where;
 }

@@ -144,7 +144,9 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   // Where there is no file to keep, the module would write its section at
   // the top level, where an import ignores it; the tool hands out a whole
   // host file instead, so that what it exports imports back.
-  const bool fresh = source.empty() || loaded.state() == port::PathState::kMissing;
+  // So is a file that held nothing but sections, once they are out.
+  const bool fresh = source.empty() || loaded.state() == port::PathState::kMissing ||
+                     (removed > 0 && document.RootElement() == nullptr);
   if (fresh) document.LinkEndChild(new TiXmlElement(kRoot));
 
   // Made before the export runs: a file that may not be written is refused
@@ -187,9 +189,11 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     return kNotLoadedOrSaved;
   }
   if (JsonOutput()) JsonReport()["changed"] = true;
+  const bool created = loaded.state() == port::PathState::kMissing;
   Summary("exported the wan_optimization section to " + file +
-          (fresh ? ", a new file that holds it under a <quorvane_configuration> root"
-                 : " in place of the sections it held"));
+          (created ? ", a new file that holds it under a <quorvane_configuration> root"
+           : fresh ? " in place of the sections it held, under a new <quorvane_configuration> root"
+                   : " in place of the sections it held"));
   return kSuccess;
 }
 
