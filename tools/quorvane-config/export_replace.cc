@@ -155,7 +155,10 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   if (!to_output) {
     replacement = port::Replacement::Create(loaded, port::Replacement::Mode::kBinary);
     if (!replacement) {
-      Error("cannot write " + file +
+      // Worded as the plain export's failure to save, which this is for a
+      // file that does not exist yet.
+      if (JsonOutput()) JsonReport()["refusal"] = "not_saved";
+      Error("could not save " + file +
             " (not a regular file, not writable, or its folder takes no "
             "new file); it is unchanged");
       return kNotLoadedOrSaved;
