@@ -107,6 +107,8 @@ cases=(
   "quorvane-config import --d|--dry-run"
   "quorvane-config set max_d|max_disk_cache_size_mb=;compopt -o nospace"
   "quorvane-config set enabled=o|on;off"
+  "quorvane-config show --format=e|env"
+  "quorvane-config show --format |text;env"
   # After a comma: the protocols not given yet, after those that were.
   "quorvane-config set protocols=http,f|http,ftp"
   "quorvane-config set protocols=ftp,|ftp,http;ftp,cifs;ftp,mapi"
@@ -136,6 +138,7 @@ done
   export WORDBREAKS=$' \t\n"\'><;|&(:'
   for case in "quorvane-config set enabled=o|enabled=on;enabled=off" \
               "quorvane-config set protocols=cifs,m|protocols=cifs,mapi" \
+              "quorvane-config show --format=t|--format=text" \
               "quorvane-config set database_path=m|database_path=my conf.xml;compopt -o filenames"; do
     got=$(complete_line "${case%%|*}" | paste -sd ';')
     [[ $got == "${case#*|}" ]] || fail "completing '${case%%|*}' without '=' breaking words gave '$got'"
