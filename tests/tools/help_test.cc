@@ -20,9 +20,9 @@ using ::testing::HasSubstr;
 const char* const kCommands[] = {"export", "import", "temp-import", "check", "get",
                                  "show",   "set",    "undo",        "help"};
 
-using HelpTest = ToolTest;
+using HelpLayoutTest = ToolTest;
 
-TEST_F(HelpTest, OffATerminalEveryLineFitsEightyColumns) {
+TEST_F(HelpLayoutTest, OffATerminalEveryLineFitsEightyColumns) {
   std::vector<std::vector<std::string>> runs = {{"--help"}};
   for (const char* command : kCommands) runs.push_back({"help", command});
   for (const std::vector<std::string>& arguments : runs) {
@@ -36,7 +36,7 @@ TEST_F(HelpTest, OffATerminalEveryLineFitsEightyColumns) {
 
 // The summary in the list is where the command's own help begins; the rest
 // of its description is there.
-TEST_F(HelpTest, TheListSaysTheFirstSentenceAndHelpCommandTheWhole) {
+TEST_F(HelpLayoutTest, TheListSaysTheFirstSentenceAndHelpCommandTheWhole) {
   const std::string list = Run({"--help"}).out;
   struct Case {
     const char* command;
