@@ -208,6 +208,9 @@ TEST_F(CheckTest, AFileThatDoesNotLoadSaysWhyAndWhere) {
       {"deep-nodes.xml", deep_nodes, "the depths of its nodes add up to more than", 0},
       {"attributes.xml", many_attributes, "pairs for the parser to compare", 0},
       {"broken.xml", broken, "not well-formed XML: Error reading end tag", 49},
+      // Text without an element is not XML; nothing but blanks says so.
+      {"passwd.xml", "root:x:0:0:root:/root:/bin/bash\n", "not XML: the file holds no element", 0},
+      {"blank.xml", "    \n\n", "nothing but white space", 0},
   };
   for (const Unloadable& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +225,19 @@ TEST_F(CheckTest, AFileThatDoesNotLoadSaysWhyAndWhere) {
     EXPECT_THAT(out["findings"][0]["message"].get<std::string>(), HasSubstr(c.says));
     if (c.line != 0) {
       EXPECT_EQ(out["findings"][0]["line"], c.line);
+    }
+    // An import and its dry run say why, where, as check does, and name it.
+    const std::string said = Run({"check", file.string()}).out;
+    const std::string why = said.substr(0, said.find("; the module cannot load it"));
+    EXPECT_THAT(why, Not(HasSubstr("Error document empty")));
+    for (const std::vector<std::string>& import :
+         {std::vector<std::string>{"import"}, std::vector<std::string>{"import", "--dry-run"}}) {
+      std::vector<std::string> arguments = import;
+      arguments.push_back(file.string());
+      ToolRun imported = Run(arguments);
+      EXPECT_EQ(imported.status, 2);
+      EXPECT_THAT(imported.err,
+                  HasSubstr("could not load " + why + " (check " + file.string() + " says more)"));
     }
   }
   ToolRun folder = Run({"check", dir_.path().string()});

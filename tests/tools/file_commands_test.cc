@@ -243,8 +243,9 @@ TEST_F(StandardStreamTest, ExportWritesToStandardOutput) {
   Set({"max_disk_cache_size_mb=31"});
   ToolRun alone = Run({"export", "-"});
   ASSERT_EQ(alone.status, 0) << alone.err;
-  // The file's bytes, as export writes them (CR LF on Windows).
-  EXPECT_THAT(alone.out, StartsWith(testing_support::AsTextFile("<wan_optimization>\n")));
+  // The file's bytes, as export writes them (CR LF on Windows): a whole host
+  // file, not the section alone.
+  EXPECT_THAT(alone.out, StartsWith(testing_support::AsTextFile("<quorvane_configuration>\n")));
   EXPECT_THAT(alone.out, HasSubstr("<max_disk_cache_size_mb>31<"));
 
   fs::path host = Example("quorvane_configuration.xml");

@@ -19,7 +19,7 @@ installed_completion=$prefix/share/bash-completion/completions/quorvane-config
 cmp -s "$installed_completion" "$completion" || fail "the installed completion differs"
 
 # The subcommands, as --help lists them.
-commands=$("$tool" --help | sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z-]*\) .*/\1/p')
+commands=$("$tool" --help | sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p')
 [[ -n $commands ]] || fail "no subcommands in --help"
 
 # --- the page, as lintian reads it: man's warnings, the whatis entry, 80 columns
@@ -107,6 +107,12 @@ cases=(
   "quorvane-config import --d|--dry-run"
   "quorvane-config set max_d|max_disk_cache_size_mb=;compopt -o nospace"
   "quorvane-config set enabled=o|on;off"
+  "quorvane-config show --format=e|env"
+  "quorvane-config show --format |text;env"
+  # After a comma: the protocols not given yet, after those that were.
+  "quorvane-config set protocols=http,f|http,ftp"
+  "quorvane-config set protocols=ftp,|ftp,http;ftp,cifs;ftp,mapi"
+  "quorvane-config set protocols=http,mapi,|http,mapi,cifs;http,mapi,ftp"
   "quorvane-config set --de|--default"
   "quorvane-config set --default data|database_path"
   "quorvane-config get data|database_path"
@@ -131,12 +137,21 @@ done
 (
   export WORDBREAKS=$' \t\n"\'><;|&(:'
   for case in "quorvane-config set enabled=o|enabled=on;enabled=off" \
+              "quorvane-config set protocols=cifs,m|protocols=cifs,mapi" \
+              "quorvane-config show --format=t|--format=text" \
               "quorvane-config set database_path=m|database_path=my conf.xml;compopt -o filenames"; do
     got=$(complete_line "${case%%|*}" | paste -sd ';')
     [[ $got == "${case#*|}" ]] || fail "completing '${case%%|*}' without '=' breaking words gave '$got'"
   done
   exit "$failures"
 ) || failures=$((failures + 1))
+# set --default offers database_path and the keys that the store of the line
+# holds none of its own of, as the tool lists them.
+"$tool" --store "$prefix/defaults.json" set max_disk_cache_size_mb=5 protocols=http >/dev/null 2>&1
+got=$(PATH=$(dirname "$tool"):$PATH complete_line \
+  "quorvane-config --store $prefix/defaults.json set --default " | paste -sd ';')
+[[ $got == "database_path;enabled;components" ]] ||
+  fail "completing set --default on a store with two keys gave '$got'"
 all=$(complete_line "quorvane-config ")
 [[ $(sort <<<"$all") == "$(sort <<<"$commands")" ]] ||
   fail "the completion's commands '$all' are not those of --help: $commands"

@@ -53,8 +53,10 @@ TEST_F(RoundTripTest, ImportRestoresWhatExportWrote) {
   EXPECT_EQ(shown["database_path"], "/srv/quorvane/wan.db");
 }
 
-TEST_F(RoundTripTest, ExportToANewFileWarnsThatImportWillNotApplyIt) {
-  fs::path file = dir_ / "new.xml";
+// A blank file is nothing worth keeping: the module writes its section alone
+// there, and the tool says where that leaves it.
+TEST_F(RoundTripTest, ExportToABlankFileWarnsThatImportWillNotApplyIt) {
+  fs::path file = ConfigFile("blank.xml", "\n");
   ToolRun exported = Run({"export", file.string()});
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_THAT(exported.err, HasSubstr("at the top level"));

@@ -132,6 +132,42 @@ TEST_F(SetTest, DryRunChecksAndTellsButWritesNothing) {
             false);
 }
 
+// set's dry run names the protocols as the import's dry run does, line for
+// line, for the same change.
+TEST_F(SetTest, DryRunNamesTheProtocolsAsTheImportsDryRunDoes) {
+  struct Case {
+    const char* stored;
+    const char* flags;  // support_http, _cifs, _mapi, _ftp of the file
+    const char* assignment;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"protocols=mapi", "1001", "protocols=http,ftp",
+       "protocols: mapi (4) \u2192 http, ftp (9)\n"},
+      {"protocols=all", "0100", "protocols=cifs",
+       "protocols: http, cifs, mapi, ftp (15) \u2192 cifs (2)\n"},
+      {"protocols=9", "0010", "protocols=4", "protocols: http, ftp (9) \u2192 mapi (4)\n"},
+  };
+  const char* const tags[] = {"support_http", "support_cifs", "support_mapi", "support_ftp"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    Set({c.stored});
+    ToolRun dry = Run({"set", "--dry-run", c.assignment});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, c.line);
+
+    std::string section =
+        "<quorvane_configuration><partial_configuration>1</"
+        "partial_configuration><wan_optimization>";
+    for (int i = 0; i < 4; ++i)
+      section += std::string("<") + tags[i] + ">" + c.flags[i] + "</" + tags[i] + ">";
+    section += "</wan_optimization></quorvane_configuration>\n";
+    const fs::path file = ConfigFile("protocols.xml", section);
+    ToolRun imported = Run({"import", "--dry-run", file.string()});
+    EXPECT_THAT(imported.out, HasSubstr(c.line)) << imported.err;
+  }
+}
+
 // Stores that set would not have written, by hand or by an import: for every
 // key that the store holds, set KEY="$(get KEY)" leaves every byte as it is.
 TEST_F(SetTest, OfWhatGetPrintsChangesNothingForEveryStoredValue) {

@@ -71,10 +71,10 @@ int RunCheck(const std::string& file) {
   if (!check.loaded && !check.findings.empty())
     AddJsonError(FindingLine(input->shown(), check.findings.front()));
   if (status == kSuccess) {
-    Note(input->shown() + ": the module would import it as it reads");
+    Summary(input->shown() + ": the module would import it as it reads");
   } else if (status == kValueWarnings) {
-    Note(input->shown() + ": " + std::to_string(check.findings.size()) + " finding" +
-         (check.findings.size() == 1 ? "" : "s") + "; nothing was changed");
+    Summary(input->shown() + ": " + std::to_string(check.findings.size()) + " finding" +
+            (check.findings.size() == 1 ? "" : "s") + "; nothing was changed");
   }
   return status;
 }

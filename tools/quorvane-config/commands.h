@@ -16,6 +16,7 @@ enum ExitStatus : int {
   kNotLoadedOrSaved = 2,  // a file or the module could not be loaded or saved
   kValueWarnings = 3,     // imported, with the last-error value 87
   kNotStored = 4,         // get: the store holds no value of its own for the key
+  kNoSectionApplied = 5,  // import --require-section: the file has no section it applies
 };
 
 // The module file; empty for the one beside the executable.
@@ -25,15 +26,24 @@ struct ModuleChoice {
 
 int RunExport(const ModuleChoice& module, const std::string& file);
 // strict: a file with findings (those of check) is refused, exit 3, before
-// the module runs; the dry run says so and exits 3 too.
-int RunImport(const ModuleChoice& module, const std::string& file, bool show, bool strict);
-int RunDryRun(const ModuleChoice& module, const std::string& file, bool strict);
+// the module runs; the dry run says so and exits 3 too. require_section: a
+// file without a section the import applies leaves the store as it is and
+// gives kNoSectionApplied.
+int RunImport(const ModuleChoice& module, const std::string& file, bool show, bool strict,
+              bool require_section);
+int RunDryRun(const ModuleChoice& module, const std::string& file, bool strict,
+              bool require_section);
 int RunTempImport(const ModuleChoice& module, const std::string& file);
 int RunShow(bool json);
 int RunSet(const std::vector<std::string>& assignments, const std::vector<std::string>& defaults,
            bool dry_run);
 int RunCheck(const std::string& file);
-int RunGet(const std::string& key);
+// Several keys: one line each, in their order; a key not stored keeps its
+// line, empty, and the status is kNotStored.
+int RunGet(const std::vector<std::string>& keys);
+// show --format=env: a KEY=VALUE line for each key the store holds, as set
+// takes it back.
+int PrintSettingsForSet();
 int RunUndo(bool dry_run);
 // export --replace FILE, export - and export --into FILE -.
 int RunExportReplacing(const ModuleChoice& module, const std::string& file, bool replace,

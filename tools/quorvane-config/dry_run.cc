@@ -24,7 +24,8 @@ namespace quorvane_config {
 
 namespace fs = std::filesystem;
 
-int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict) {
+int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict,
+              bool require_section) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
@@ -98,9 +99,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict) 
   for (const std::string& message : messages) Note(message);
   AddModuleCall(call.result, call.last_error, messages);
   if (call.result == 2) {
-    Error("could not load " + ShownName(file) +
-          " (missing, unreadable, or not well-formed XML); an import would "
-          "change nothing");
+    Error(CouldNotLoad(file, ShownName(file)) + "; an import would change nothing");
     return kNotLoadedOrSaved;
   }
   if (call.result != 0 || !after) {
@@ -114,6 +113,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict) 
     JsonReport()["changed"] = false;
     JsonReport()["would_change"] = !(*before == *after);
     JsonReport()["settings"] = SettingsJson(*after);
+    JsonReport()["section_applied"] = AppliedASection(messages);
   }
   int changes = 0;
   for (const SettingsField& field : kSettingsFields) {
@@ -133,7 +133,13 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict) 
     int count = CountValueWarnings(messages);
     summary += ", with " + std::to_string(count) + " value warning" + (count == 1 ? "" : "s");
   }
-  Note(summary + "; the store " + real_store + " and its log were not touched");
+  Summary(summary + "; the store " + real_store + " and its log were not touched");
+  if (require_section && !AppliedASection(messages)) {
+    Error(ShownName(file) +
+          " has no wan_optimization section under quorvane_configuration, and "
+          "--require-section asks for one");
+    return kNoSectionApplied;
+  }
   return warned ? kValueWarnings : kSuccess;
 }
 

@@ -15,14 +15,23 @@
 
 namespace quorvane_config {
 
+namespace port = mavrelon::port;
+
 namespace {
 
 const char kSection[] = "wan_optimization";
 
-// Reads back the saved file and tells where its last section stands. The
-// module appends under the first top-level element, or, without one, at the
-// top level, where an import does not apply it.
-std::string WhereTheSectionWent(const std::string& file) {
+bool IsSection(const TiXmlElement* element) {
+  return element != nullptr && AsciiLower(element->ValueStr()) == kSection;
+}
+
+// Reads back the saved file and tells where the new section stands. The
+// module appends it as the last child of the first top-level element, or,
+// without one, at the top level, where an import does not apply it. The
+// module's rules take a section's name in any letter case.
+// *warns: the place is one an admin should hear of even under --quiet.
+std::string WhereTheSectionWent(const std::string& file, bool* warns) {
+  *warns = true;
   std::string text;
   ReadFileBytes(file, &text);  // nothing read: the parse below says so
   TiXmlDocument document;
@@ -30,20 +39,22 @@ std::string WhereTheSectionWent(const std::string& file) {
   TiXmlElement* root = document.RootElement();
   if (document.Error() || root == nullptr) return "the saved file could not be read back";
 
-  TiXmlElement* last_top = root;
-  for (TiXmlElement* e = root; e != nullptr; e = e->NextSiblingElement()) last_top = e;
-  if (last_top->ValueStr() == kSection) {
+  TiXmlElement* newest = nullptr;
+  for (TiXmlElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
+    newest = e;
+  if (!IsSection(newest)) {
     return "at the top level of the file, which has no root element above it: "
            "an import does not apply a section there";
   }
   int sections = 0;
-  int new_line = 0;
-  for (TiXmlElement* e = root->FirstChildElement(kSection); e != nullptr;
-       e = e->NextSiblingElement(kSection)) {
-    ++sections;
-    new_line = e->Row();
-  }
-  std::string where = "as the last child of the root element <" + root->ValueStr() + ">";
+  for (TiXmlElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
+    sections += IsSection(e);
+  const int new_line = newest->Row();
+  std::string where =
+      IsSection(root)
+          ? "inside the <" + root->ValueStr() + "> section that the file held alone, as its " +
+                "last child (export --replace " + file + " makes the file a whole host file)"
+          : "as the last child of the root element <" + root->ValueStr() + ">";
   // Whether an import applies it is the module's rules' to say: the root's
   // name is one of them.
   bool applied = true;
@@ -57,10 +68,11 @@ std::string WhereTheSectionWent(const std::string& file) {
            "under <quorvane_configuration> (check " +
            file + " shows what an import reads)";
   }
+  *warns = sections > 1;
   if (sections > 1) {
     where += "; the file now holds " + std::to_string(sections) +
-             " wan_optimization sections, which an import applies in order (export --replace "
-             "puts the new one in their place)";
+             " wan_optimization sections (their names in any letter case), which an import "
+             "applies in order (export --replace puts the new one in their place)";
   }
   return where;
 }
@@ -95,6 +107,10 @@ void ReportLockHeld(const std::string& file) {
 }
 
 int RunExport(const ModuleChoice& choice, const std::string& file) {
+  // A file that is not there yet is made whole, root and section, by the
+  // replacing export; a file that appears meanwhile is refused by its commit.
+  if (port::OpenedFile(WidePath(file).c_str()).state() == port::PathState::kMissing)
+    return RunExportReplacing(choice, file, false, "");
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
@@ -122,7 +138,9 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
     Error("ExportToXml gave the unknown result " + std::to_string(call.result));
     return kNotLoadedOrSaved;
   }
-  Note("exported the wan_optimization section to " + file + ", " + WhereTheSectionWent(file));
+  bool warns = false;
+  const std::string where = WhereTheSectionWent(file, &warns);
+  (warns ? Note : Summary)("exported the wan_optimization section to " + file + ", " + where);
   return kSuccess;
 }
 

@@ -1,11 +1,11 @@
-// export --replace and export -: the file is loaded once by the module's
-// loader, under the writers' lock that every export of it takes, and judged by
-// the export's own overwrite rule; the sections are taken out of the tree that
-// was loaded, the module exports into a file in a private scratch folder, and
-// the result goes in the file's place through the replacement of exactly the
-// file that was loaded. The file keeps its owner, group, permission bits,
-// extended attributes and ACLs, changes in one step or not at all, and is
-// refused when it changed since it was loaded.
+// export --replace, export - and an export to a file that does not exist yet:
+// the file is loaded once by the module's loader, under the writers' lock that
+// every export of it takes, and judged by the export's own overwrite rule; the
+// sections are taken out of the tree that was loaded, the module exports into
+// a file in a private scratch folder, and the result goes in the file's place
+// through the replacement of exactly the file that was loaded. The file keeps
+// its owner, group, permission bits, extended attributes and ACLs, changes in
+// one step or not at all, and is refused when it changed since it was loaded.
 #include <tinyxml.h>
 
 #include <cstdio>
@@ -32,6 +32,8 @@ namespace quorvane_config {
 namespace port = mavrelon::port;
 
 namespace {
+
+const char kRoot[] = "quorvane_configuration";
 
 bool IsSection(const TiXmlElement* element) {
   return AsciiLower(element->ValueStr()) == "wan_optimization";
@@ -64,8 +66,9 @@ int RemoveSections(TiXmlDocument& document) {
   return removed;
 }
 
-// The module's export over tree (null: no file, the section alone), made in
-// a folder of ours alone; *result is the file it saved.
+// The module's export over tree (null: the module's own export to no file,
+// the section alone), made in a folder of ours alone; *result is the file it
+// saved.
 int ExportOver(const ConfigModule& module, const TiXmlDocument* tree, const std::string& shown,
                std::string* result) {
   std::string error;
@@ -144,6 +147,13 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   const bool keeps_tree = overwrite == mavrelon::Overwrite::kWithTheTree;
   const int removed = keeps_tree && replace ? RemoveSections(document) : 0;
   if (JsonOutput()) JsonReport()["removed_sections"] = removed;
+  // Where there is no file to keep, the module would write its section at
+  // the top level, where an import ignores it; the tool hands out a whole
+  // host file instead, so that what it exports imports back.
+  // So is a file that held nothing but sections, once they are out.
+  const bool fresh = source.empty() || loaded.state() == port::PathState::kMissing ||
+                     (removed > 0 && document.RootElement() == nullptr);
+  if (fresh) document.LinkEndChild(new TiXmlElement(kRoot));
 
   // Made before the export runs: a file that may not be written is refused
   // before anything else is done.
@@ -151,8 +161,11 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   if (!to_output) {
     replacement = port::Replacement::Create(loaded, port::Replacement::Mode::kBinary);
     if (!replacement) {
+      // Worded as the plain export's failure to save, which this is for a
+      // file that does not exist yet.
+      if (JsonOutput()) JsonReport()["refusal"] = "not_saved";
       const std::string link = LinkNotFollowed(file);
-      Error("cannot write " + file +
+      Error("could not save " + file +
             (link.empty() ? " (not a regular file, not writable, or its folder takes no new file)"
                           : ": " + link) +
             "; it is unchanged");
@@ -161,7 +174,7 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   }
 
   std::string text;
-  const int status = ExportOver(*module, keeps_tree ? &document : nullptr, shown, &text);
+  const int status = ExportOver(*module, keeps_tree || fresh ? &document : nullptr, shown, &text);
   if (status != kSuccess) return status;
 
   if (to_output) {
@@ -175,7 +188,8 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
         return kNotLoadedOrSaved;
       }
     }
-    Note("exported the wan_optimization section to standard output");
+    Summary(std::string("exported the wan_optimization section to standard output") +
+            (fresh ? ", in a new <quorvane_configuration> root" : ""));
     return kSuccess;
   }
 
@@ -186,7 +200,11 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     return kNotLoadedOrSaved;
   }
   if (JsonOutput()) JsonReport()["changed"] = true;
-  Note("exported the wan_optimization section to " + file + " in place of the sections it held");
+  const bool created = loaded.state() == port::PathState::kMissing;
+  Summary("exported the wan_optimization section to " + file +
+          (created ? ", a new file that holds it under a <quorvane_configuration> root"
+           : fresh ? " in place of the sections it held, under a new <quorvane_configuration> root"
+                   : " in place of the sections it held"));
   return kSuccess;
 }
 

@@ -109,7 +109,13 @@ Finding NotLoaded(const std::string& file, const mavrelon::LoadResult& loaded,
         mavrelon::TinyXmlPlaces places(text.data(), text.size(), document);
         places.LineAndColumnOf(document.ErrorRow(), document.ErrorCol(), &finding.line,
                                &finding.column);
-        finding.message = std::string("not well-formed XML: ") + document.ErrorDesc();
+        // Text without any element, such as /etc/passwd, is no XML at all.
+        finding.message =
+            document.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY
+                ? std::string("not well-formed XML: ") + document.ErrorDesc()
+            : loaded.outcome == LoadOutcome::kBlank
+                ? std::string("the file holds nothing but white space, no element")
+                : std::string("not XML: the file holds no element (no '<' that opens one)");
       } else {
         finding.message = "the file is empty: the module needs more than 3 bytes";
       }
@@ -580,6 +586,25 @@ class Explainer {
 };
 
 }  // namespace
+
+std::optional<Finding> WhyNotLoaded(const std::string& file) {
+  TiXmlDocument document;
+  std::string text;
+  const mavrelon::LoadResult result =
+      mavrelon::LoadConfigFileResult(document, WidePath(file).c_str(), &text);
+  if (result.outcome == mavrelon::LoadOutcome::kLoadedWhole ||
+      result.outcome == mavrelon::LoadOutcome::kLoadedPartly)
+    return std::nullopt;
+  return NotLoaded(file, result, document, text);
+}
+
+std::string CouldNotLoad(const std::string& file, const std::string& shown) {
+  const std::string check = shown == "<stdin>" ? "check -" : "check " + shown;
+  std::optional<Finding> why = WhyNotLoaded(file);
+  // The module and its loader agree; a file that loads now changed since.
+  if (!why) return "could not load " + shown + " (it loads now: " + check + " says more)";
+  return "could not load " + FindingLine(shown, *why) + " (" + check + " says more)";
+}
 
 FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) {
   FileCheck check;

@@ -58,6 +58,13 @@ struct CheckContext {
 
 // file: the path to load (UTF-8).
 FileCheck CheckConfigFile(const std::string& file, const CheckContext& context);
+// Why the module's loader does not load file, with the place when it is
+// known, as check's finding of kind "not_loaded" says it; none when it loads.
+std::optional<Finding> WhyNotLoaded(const std::string& file);
+// "could not load SHOWN:LINE:COLUMN: why (check ... says more)", for a file
+// that the module did not load; shown is the name to print, "-" read from
+// standard input.
+std::string CouldNotLoad(const std::string& file, const std::string& shown);
 
 // Why the module's export refuses to save over file (UTF-8), by the same
 // rules; none when those let it save there.

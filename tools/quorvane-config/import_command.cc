@@ -24,13 +24,6 @@ namespace {
 const wchar_t kLogIdentity[] = L"QV_CONFIGD";
 const wchar_t kTempImport[] = L"mxq_temp_import";
 
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-  for (const std::string& l : lines) {
-    if (l == line) return true;
-  }
-  return false;
-}
-
 // What one import did, as the host saw it.
 struct ImportRun {
   CallResult call{};
@@ -44,7 +37,7 @@ struct ImportRun {
 // the store in one step, so a kill, a failed write or a failure of memory at
 // any point leaves the store as it was before or as it is after.
 int Import(const ModuleChoice& choice, const std::string& file, bool temporary, bool show,
-           bool strict) {
+           bool strict, bool require_section) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
@@ -117,13 +110,12 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     JsonReport()["changes"] = before && after ? ChangesJson(*before, *after) : nlohmann::json();
     JsonReport()["changed"] = before && after && !(*before == *after);
     JsonReport()["settings"] = after ? SettingsJson(*after) : nlohmann::json();
+    if (!temporary) JsonReport()["section_applied"] = false;
   };
 
   if (call.result == 2) {
     report_store();
-    Error("could not load " + ShownName(file) +
-          " (missing, unreadable, or not well-formed XML); the settings are "
-          "unchanged");
+    Error(CouldNotLoad(file, ShownName(file)) + "; the settings are unchanged");
     return kNotLoadedOrSaved;
   }
   if (call.result != 0) {
@@ -147,6 +139,15 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
           " lost), so what the import of " + ShownName(file) + " found cannot be told" + unchanged);
     return kNotLoadedOrSaved;
   }
+  const bool section_applied = !temporary && AppliedASection(messages);
+  if (require_section && !section_applied) {
+    report_store();
+    Error(ShownName(file) +
+          " has no wan_optimization section under quorvane_configuration, and "
+          "--require-section asks for one" +
+          unchanged);
+    return kNoSectionApplied;
+  }
   // Only an import keeps the store it changes for undo: a temporary import
   // is taken back by the host itself.
   const StoreTransaction::Outcome commit = temporary
@@ -162,14 +163,17 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   report_store();
   // The settings may read the same when only the host's defaults became
   // stored values; what changed is the store.
-  if (JsonOutput()) JsonReport()["changed"] = stored;
+  if (JsonOutput()) {
+    JsonReport()["changed"] = stored;
+    if (!temporary) JsonReport()["section_applied"] = section_applied;
+  }
 
   std::string summary;
   if (temporary) {
     summary = "temporary import of " + ShownName(file) + ": " +
               (stored ? "the settings store " + store + " was changed"
                       : std::string("the settings were neither reset nor changed"));
-  } else if (Contains(messages, kSectionNotFoundLine)) {
+  } else if (!section_applied) {
     summary = ShownName(file) +
               " has no wan_optimization section under quorvane_configuration; "
               "nothing was imported" +
@@ -187,7 +191,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
                    ? ", with " + std::to_string(count) + " value warning" + (count == 1 ? "" : "s")
                    : ", with value warnings";
   }
-  Note(summary);
+  Summary(summary);
 
   if (show && !JsonOutput()) {
     int status = PrintStoredSettings();
@@ -198,12 +202,13 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
 
 }  // namespace
 
-int RunImport(const ModuleChoice& choice, const std::string& file, bool show, bool strict) {
-  return Import(choice, file, false, show, strict);
+int RunImport(const ModuleChoice& choice, const std::string& file, bool show, bool strict,
+              bool require_section) {
+  return Import(choice, file, false, show, strict, require_section);
 }
 
 int RunTempImport(const ModuleChoice& choice, const std::string& file) {
-  return Import(choice, file, true, false, false);
+  return Import(choice, file, true, false, false, false);
 }
 
 }  // namespace quorvane_config

@@ -12,6 +12,7 @@
 
 #include "cli_messages.h"
 #include "commands.h"
+#include "help_format.h"
 #include "input_file.h"
 #include "json_output.h"
 #include "platform.h"
@@ -31,8 +32,11 @@ const char kExitStatus[] = R"(Exit status:
      the warnings are printed on standard error; for check: findings
   4  get: the store holds no value of its own for KEY (the host's default
      applies; standard output stays empty)
+  5  import --require-section: FILE has no wan_optimization section that the
+     import applies; the settings store is unchanged
 
-Global options (before or after the subcommand): --module, --store, --log.
+Global options (before or after the subcommand): --module, --store, --log,
+-q/--quiet.
 Environment: TARNEXA_STORE (the settings store) and TARNEXA_LOG (the log
 file) tell the host library where to work; --store and --log override them
 for one run.)";
@@ -46,11 +50,14 @@ struct Arguments {
   bool show = false;
   bool strict = false;
   bool json = false;
+  bool quiet = false;
+  bool require_section = false;
   std::vector<std::string> assignments;
   std::vector<std::string> defaults;
   bool replace = false;
   std::string into;
-  std::string key;
+  std::vector<std::string> keys;
+  std::string format = "text";
   std::string help_topic;
 };
 
@@ -73,6 +80,8 @@ int Run(int argc, char** argv) {
       "configuration file between that file and the settings store, through "
       "the configuration module (libmavrelon), as the client does.",
       "quorvane-config");
+  // Set before the subcommands are made, which take it over.
+  app.formatter(std::make_shared<HelpFormatter>(platform::TerminalColumns()));
   app.footer(kExitStatus);  // copied into every subcommand made below
   app.set_version_flag("--version", "quorvane-config " QUORVANE_CONFIG_VERSION);
   app.require_subcommand(1, 1);
@@ -90,12 +99,16 @@ int Run(int argc, char** argv) {
       ->type_name("PATH");
   app.add_option("--log", args.log, "The log file to use for this run (sets TARNEXA_LOG)")
       ->type_name("PATH");
+  app.add_flag("-q,--quiet", args.quiet,
+               "Print no line that says what was done; errors, warnings and the lines an "
+               "import logged still go to standard error");
 
   CLI::App* exporting =
       app.add_subcommand("export",
                          "Add a wan_optimization section holding the stored settings to FILE "
-                         "(ExportToXml) and save it. A FILE that does not exist is created with "
-                         "the section alone.");
+                         "(ExportToXml) and save it. A FILE that does not exist, and -, get a "
+                         "whole host file: the section under a quorvane_configuration root, "
+                         "which import takes back.");
   exporting->add_option("FILE", args.file, "The host configuration file; - for standard output")
       ->required();
   exporting->add_flag("--replace", args.replace,
@@ -128,6 +141,9 @@ int Run(int argc, char** argv) {
                       "Refuse a FILE that check has findings for: they are printed, the exit "
                       "status is 3 and nothing is stored (with --dry-run: exit 3, and it says "
                       "that the import would refuse it)");
+  importing->add_flag("--require-section", args.require_section,
+                      "Exit with 5, the store unchanged, when FILE has no wan_optimization "
+                      "section under quorvane_configuration (--json: section_applied)");
 
   CLI::App* temp_import =
       app.add_subcommand("temp-import",
@@ -158,9 +174,10 @@ int Run(int argc, char** argv) {
       "set KEY=\"$(get KEY)\" changes nothing. A key that the store does not hold "
       "prints nothing, says on standard error that the host's default applies and "
       "what it is, and exits with 4, so that v=\"$(get KEY)\" && set KEY=\"$v\" "
-      "leaves a default a default. --json: value, and default (true when the "
-      "host's default applies).");
-  get->add_option("KEY", args.key,
+      "leaves a default a default. Several keys: one line each, in their order, a key "
+      "not stored an empty line (exit 4). --json: value, and default (true when the "
+      "host's default applies); for several keys values and defaults.");
+  get->add_option("KEY", args.keys,
                   "enabled, protocols, max_disk_cache_size_mb, database_path or components")
       ->required();
   get->add_flag("--json", args.json, kJsonHelp);
@@ -169,6 +186,11 @@ int Run(int argc, char** argv) {
       app.add_subcommand("show",
                          "Print the stored settings and installed components (protocol flags: "
                          "http 1, cifs 2, mapi 4, ftp 8).");
+  show->add_option("--format", args.format,
+                   "text (for people), or env: a KEY=VALUE line for each key that the store "
+                   "holds, which set takes back as it is; a key at the host's default is left "
+                   "out, so that it stays one")
+      ->check(CLI::IsMember({"text", "env"}));
   show->add_flag("--json", args.json,
                  "One JSON object: command, status, ok and errors, as every command "
                  "gives, and enabled, protocols (a number), "
@@ -268,6 +290,7 @@ int Run(int argc, char** argv) {
     }
   }
 
+  SetQuiet(args.quiet);
   if (*help) return PrintHelp(app, args.help_topic);
   // Set but empty names no file; the host library then has no location, and
   // the tool says which setting is at fault before anything is tried.
@@ -285,10 +308,17 @@ int Run(int argc, char** argv) {
     JsonReport()["command"] = chosen->get_name() + (args.dry_run ? " --dry-run" : "");
     if (!args.file.empty()) JsonReport()["file"] = args.file;
   }
+  if (*show && args.format == "env") {
+    if (args.json) {
+      Error("--format=env and --json are two forms of the listing; give one");
+      return FinishJsonOutput(kUsageError);
+    }
+    return FinishJsonOutput(PrintSettingsForSet());
+  }
   if (*show) return RunShow(args.json);
   const int status = [&]() -> int {
     if (*check) return RunCheck(args.file);
-    if (*get) return RunGet(args.key);
+    if (*get) return RunGet(args.keys);
     if (*undo) return RunUndo(args.dry_run);
     if (*set) return RunSet(args.assignments, args.defaults, args.dry_run);
     if (*exporting) {
@@ -303,8 +333,10 @@ int Run(int argc, char** argv) {
     std::unique_ptr<InputFile> input = InputFile::Open(args.file);
     if (!input) return kNotLoadedOrSaved;
     if (*temp_import) return RunTempImport(args.module, input->path());
-    return args.dry_run ? RunDryRun(args.module, input->path(), args.strict)
-                        : RunImport(args.module, input->path(), args.show, args.strict);
+    return args.dry_run
+               ? RunDryRun(args.module, input->path(), args.strict, args.require_section)
+               : RunImport(args.module, input->path(), args.show, args.strict,
+                           args.require_section);
   }();
   // Every export that ran and failed says why, also when only the save did.
   if (*exporting && status != kSuccess && status != kUsageError && JsonOutput() &&

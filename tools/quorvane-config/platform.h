@@ -31,6 +31,10 @@ std::vector<std::string> Arguments(int argc, char** argv, std::string* refusal);
 // on POSIX.
 void PrepareConsole();
 
+// The width in columns of the terminal that standard output is; 0 when it is
+// no terminal, or its width cannot be told.
+int TerminalColumns();
+
 // The folder that holds the running executable; empty when it cannot be told.
 std::string ExecutableFolder();
 

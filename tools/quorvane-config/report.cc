@@ -17,6 +17,7 @@ const char kValueWarningPrefix[] = "ImportConfig: ";
 namespace {
 
 int output_error = 0;  // errno of the first failed flush of standard output
+bool quiet = false;
 
 void FlushOutput() {
   if (std::fflush(stdout) != 0 && output_error == 0) output_error = errno;
@@ -39,6 +40,12 @@ void Note(const std::string& message) {
   FlushOutput();
   std::fprintf(stderr, "quorvane-config: %s\n", EscapeControls(message).c_str());
 }
+
+void Summary(const std::string& message) {
+  if (!quiet) Note(message);
+}
+
+void SetQuiet(bool on) { quiet = on; }
 
 std::unique_ptr<ConfigModule> LoadModule(const ModuleChoice& choice) {
   std::string path = choice.path.empty() ? ConfigModule::DefaultPath() : choice.path;
@@ -78,6 +85,13 @@ int FinishStandardOutput(int status) {
   std::fprintf(stderr, "quorvane-config: cannot write to standard output%s%s\n",
                error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
   return status == kSuccess || status == kValueWarnings ? kNotLoadedOrSaved : status;
+}
+
+bool AppliedASection(const std::vector<std::string>& messages) {
+  for (const std::string& message : messages) {
+    if (message == kSectionNotFoundLine) return false;
+  }
+  return true;
 }
 
 int CountValueWarnings(const std::vector<std::string>& messages) {

@@ -15,8 +15,13 @@ namespace quorvane_config {
 // "quorvane-config: message" on standard error, the message's controls
 // escaped (EscapeControls).
 void Error(const std::string& message);
-// The same, for a line that is not an error: one that says what was done.
+// The same, for a line that is not an error: a warning, or what the module
+// logged.
 void Note(const std::string& message);
+// The same, for a line that says what a command did; left out under --quiet,
+// which never silences an error or a warning.
+void Summary(const std::string& message);
+void SetQuiet(bool quiet);
 
 // Flushes and closes standard output; when anything written to it was lost,
 // says so on standard error and gives kNotLoadedOrSaved in place of a
@@ -37,6 +42,9 @@ extern const char kSectionNotFoundLine[];
 extern const char kValueWarningPrefix[];
 
 int CountValueWarnings(const std::vector<std::string>& messages);
+// Whether an import that logged messages applied a section: the module says
+// so only by the absence of kSectionNotFoundLine.
+bool AppliedASection(const std::vector<std::string>& messages);
 
 }  // namespace quorvane_config
 

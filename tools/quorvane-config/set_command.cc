@@ -144,6 +144,13 @@ std::string ValueText(const nlohmann::json& value) {
   return value.is_string() ? EscapeControls(value.get<std::string>()) : value.dump();
 }
 
+// Protocols by name, as the import's dry run shows them.
+std::string ChangeText(const std::string& key, const nlohmann::json& value) {
+  if (key == "protocols" && value.is_number_unsigned())
+    return ProtocolsText(value.get<std::uint32_t>());
+  return ValueText(value);
+}
+
 // {key, old, new, old_default, new_default}, one for each key that changes;
 // a default's value is the one the host gives for it.
 nlohmann::json PlanJson(const Plan& plan, const StoredState& before,
@@ -162,9 +169,10 @@ nlohmann::json PlanJson(const Plan& plan, const StoredState& before,
 
 void PrintPlan(const Plan& plan, const StoredState& before) {
   for (const KeyChange& change : plan.changed) {
-    std::string old_text = ValueText(before.Value(change.key)) +
+    std::string old_text = ChangeText(change.key, before.Value(change.key)) +
                            (before.IsDefault(change.key) ? " (host default)" : "");
-    std::string new_text = change.value.is_null() ? "(host default)" : ValueText(change.value);
+    std::string new_text =
+        change.value.is_null() ? "(host default)" : ChangeText(change.key, change.value);
     std::printf("%s: %s \u2192 %s\n", change.key.c_str(), old_text.c_str(), new_text.c_str());
   }
 }
@@ -201,10 +209,10 @@ void Report(const Plan& plan, const StoredState& before, const std::optional<Sto
   }
   for (const std::string& note : plan.notes) Note("note: " + note);
   if (plan.changed.empty())
-    Note(std::string(dry_run ? "would change nothing" : "unchanged") + ": " + store +
-         " already holds " + (dry_run ? "those values" : "those values; nothing was written"));
+    Summary(std::string(dry_run ? "would change nothing" : "unchanged") + ": " + store +
+            " already holds " + (dry_run ? "those values" : "those values; nothing was written"));
   else
-    Note((dry_run ? "would store " : "stored ") + Count(plan.changed.size()) + " in " + store);
+    Summary((dry_run ? "would store " : "stored ") + Count(plan.changed.size()) + " in " + store);
 }
 
 }  // namespace

@@ -83,13 +83,13 @@ int RunUndo(bool dry_run) {
   const std::string shown = EscapeControls(store);
   if (dry_run) {
     if (JsonOutput()) JsonReport()["changed"] = false;
-    Note("undo would put back " + shown + " as it was before the last change; nothing " +
-         "was changed");
+    Summary("undo would put back " + shown + " as it was before the last change; nothing " +
+            "was changed");
     return kSuccess;
   }
   if (JsonOutput())
     JsonReport()["changed"] = had_store != restores_file || now_bytes != restored_bytes;
-  Note("put back the settings store " + shown + " as it was before the last change");
+  Summary("put back the settings store " + shown + " as it was before the last change");
   return kSuccess;
 }
 

@@ -152,7 +152,7 @@ diff:
       same diff as the real run."
   returned: success
   type: dict
-  sample: {before: "protocols: 15\n", after: "protocols: 9\n"}
+  sample: {before: "protocols: http, cifs, mapi, ftp (15)\n", after: "protocols: http, ftp (9)\n"}
 """
 
 import json
@@ -185,9 +185,23 @@ def run_tool(module, arguments, accept=(0, 3), store=None):
     return result
 
 
+PROTOCOL_BITS = (("http", 1), ("cifs", 2), ("mapi", 4), ("ftp", 8))
+
+
+def protocols_text(value):
+    """The protocols by name, as the tool's dry runs show them: http, ftp (9)."""
+    names = [name for name, bit in PROTOCOL_BITS if value & bit]
+    if value & ~15:
+        names.append("other bits %d" % (value & ~15))
+    return "%s (%d)" % (", ".join(names) or "none", value)
+
+
 def diff_of(changes):
     def text(change, side):
-        value = json.dumps(change[side])
+        if change["key"] == "protocols" and isinstance(change[side], int):
+            value = protocols_text(change[side])
+        else:
+            value = json.dumps(change[side])
         if change.get(side + "_default"):
             value += " (host default)"
         return "%s: %s\n" % (change["key"], value)

@@ -249,6 +249,29 @@ TEST_F(ExportReplaceTest, WhatAKilledCommitLeftIsRemovedByTheNextExport) {
   EXPECT_EQ(after, before);
 }
 
+// A file that appears under the name while an export makes it new is kept:
+// the export refuses instead of putting its own over it.
+TEST_F(ExportReplaceTest, AFileThatAppearsWhileANewOneIsMadeIsKept) {
+  const fs::path file = dir_ / "new.xml";
+  const std::string appeared = "<quorvane_configuration><other/></quorvane_configuration>\n";
+  for (const ExportWay& way : kExportWays) {
+    SCOPED_TRACE(way.name);
+    fs::remove(file);
+    bool made = false;
+    TracedRun traced = RunTraced(ExportArguments(way, file), Environment(), dir_ / "output",
+                                 [&](int, const SystemCall& call) {
+                                   if (call.number == SYS_fsync && !made) {
+                                     testing_support::WriteBytes(file, appeared);
+                                     made = true;
+                                   }
+                                   return false;
+                                 });
+    ASSERT_TRUE(made);
+    EXPECT_EQ(traced.run.status, 2) << traced.run.err;
+    EXPECT_EQ(ReadBytes(file), appeared);
+  }
+}
+
 // Held under the writers' lock: --replace waits for another writer of the
 // file, then exports over what that writer left.
 TEST_F(ExportReplaceTest, WaitsForAnotherWriterAndStartsFromItsFile) {

@@ -1,6 +1,7 @@
 // POSIX: arguments and paths are already bytes; dlopen loads the module.
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,6 +19,12 @@ std::vector<std::string> Arguments(int argc, char** argv, std::string* refusal) 
 }
 
 void PrepareConsole() {}
+
+int TerminalColumns() {
+  struct winsize size {};
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 std::string ExecutableFolder() {
   std::string buffer(256, '\0');
