@@ -142,8 +142,9 @@ TEST_F(BackupTest, AnUndoThatCannotKeepTheStoreItReplacesChangesNothing) {
 // is written. Each backslash of the store takes four bytes of that backup,
 // which holds four stores: 68.8 MB, past 64 MiB.
 TEST_F(BackupTest, ASetThatUndoCouldNotTakeBackIsRefused) {
-  const std::string large =
-      "{\"other\": \"" + std::string(std::string::size_type{2} * 4300000, '\\') + "\", \"wan_acceleration\": {}}";
+  const std::string large = "{\"other\": \"" +
+                            std::string(std::string::size_type{2} * 4300000, '\\') +
+                            "\", \"wan_acceleration\": {}}";
   WriteBytes(store(), large);
   const ToolRun run = Run({"set", "enabled=0"});
   EXPECT_EQ(run.status, 2);
@@ -264,8 +265,7 @@ TEST_P(UnusableBackupTest, UndoExitsWith2AndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableBackupTest,
                          ::testing::Values("pipe", "endless", "folder", "empty", "foreign",
-                                           "garbage", "put_back_not_text",
-                                           "put_back_not_a_store"));
+                                           "garbage", "put_back_not_text", "put_back_not_a_store"));
 
 // A store that was changed without the tool is not "undone" to a backup of
 // another store.

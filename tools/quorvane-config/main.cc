@@ -333,10 +333,9 @@ int Run(int argc, char** argv) {
     std::unique_ptr<InputFile> input = InputFile::Open(args.file);
     if (!input) return kNotLoadedOrSaved;
     if (*temp_import) return RunTempImport(args.module, input->path());
-    return args.dry_run
-               ? RunDryRun(args.module, input->path(), args.strict, args.require_section)
-               : RunImport(args.module, input->path(), args.show, args.strict,
-                           args.require_section);
+    return args.dry_run ? RunDryRun(args.module, input->path(), args.strict, args.require_section)
+                        : RunImport(args.module, input->path(), args.show, args.strict,
+                                    args.require_section);
   }();
   // Every export that ran and failed says why, also when only the save did.
   if (*exporting && status != kSuccess && status != kUsageError && JsonOutput() &&

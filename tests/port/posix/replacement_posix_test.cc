@@ -646,9 +646,8 @@ fs::path NamedAfterItsInode(const fs::path& f, const std::string& prefix, long o
                             const char* between = "") {
   struct stat info;
   if (::lstat(f.c_str(), &info) != 0) throw std::runtime_error("stat " + f.string());
-  fs::path named =
-      f.parent_path() /
-      (prefix + between + std::to_string(static_cast<long long>(info.st_ino) + offset));
+  fs::path named = f.parent_path() / (prefix + between +
+                                      std::to_string(static_cast<long long>(info.st_ino) + offset));
   fs::rename(f, named);
   return named;
 }
