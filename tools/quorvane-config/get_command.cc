@@ -116,7 +116,10 @@ int PrintSettingsForSet() {
     }
     const std::string text = state->Text(key);
     if (!OneLine(key, text)) return kNotLoadedOrSaved;
-    if (!PrintLine(key + "=" + text)) return kNotLoadedOrSaved;
+    std::string line = key;
+    line += '=';
+    line += text;
+    if (!PrintLine(line)) return kNotLoadedOrSaved;
   }
   return kSuccess;
 }

@@ -50,7 +50,8 @@ void WrapLine(const std::string& line, int columns, int entry_column, std::strin
     if (cut == std::string::npos || cut <= static_cast<std::string::size_type>(indent))
       cut = rest.find(' ', limit);  // a word longer than the line stays whole
     if (cut == std::string::npos) break;
-    *out += rest.substr(0, cut) + "\n";
+    out->append(rest, 0, cut);
+    *out += '\n';
     std::string::size_type next = rest.find_first_not_of(' ', cut);
     rest = margin + (next == std::string::npos ? std::string() : rest.substr(next));
     first = false;
