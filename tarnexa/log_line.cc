@@ -11,13 +11,6 @@
 namespace tarnexa {
 namespace {
 
-void AppendHex(std::wstring* out, const wchar_t* prefix, std::uint32_t value, int digits) {
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  *out += prefix;
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-    *out += kDigits[(value >> shift) & 0xF];
-}
-
 // Days since 1970-01-01 to a civil date in the proleptic Gregorian calendar
 // (Howard Hinnant's algorithm): no time-zone or thread-safety questions.
 void CivilFromDays(std::int64_t days, std::int64_t* year, unsigned* month, unsigned* day) {
@@ -78,28 +71,6 @@ bool FormatMessage(const wchar_t* format, std::va_list args, std::wstring* messa
   return false;
 }
 
-std::wstring EscapeControls(const std::wstring& message) {
-  std::wstring out;
-  out.reserve(message.size());
-  for (const wchar_t c : message) {
-    const auto unit = static_cast<std::uint32_t>(c);
-    if (unit == L'\n') {
-      out += L"\\n";
-    } else if (unit == L'\r') {
-      out += L"\\r";
-    } else if (unit == L'\t') {
-      out += L"\\t";
-    } else if (unit < 0x20 || unit == 0x7F) {
-      AppendHex(&out, L"\\x", unit, 2);
-    } else if ((unit >= 0x80 && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029) {
-      AppendHex(&out, L"\\u", unit, 4);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string FormatUtcTime(std::chrono::system_clock::time_point when) {
   using std::chrono::milliseconds;
   const std::int64_t ms = std::chrono::duration_cast<milliseconds>(when.time_since_epoch()).count();
@@ -119,8 +90,8 @@ std::string FormatUtcTime(std::chrono::system_clock::time_point when) {
 
 std::string ComposeLogLine(std::chrono::system_clock::time_point when, const std::wstring& identity,
                            const std::wstring& message) {
-  return FormatUtcTime(when) + " [" + ToUtf8(identity) + "] " + ToUtf8(EscapeControls(message)) +
-         platform::LineEnd();
+  return FormatUtcTime(when) + " [" + ToUtf8(identity) + "] " +
+         mavrelon::port::EscapeControls(ToUtf8(message)) + platform::LineEnd();
 }
 
 }  // namespace tarnexa

@@ -26,16 +26,11 @@ std::wstring CutMarker(std::size_t length);
 // and a reader counting lines of a kind does not miss one.
 std::wstring UnformattedMessage(const wchar_t* format);
 
-// The message with every character that could end a line or move the cursor
-// written as an escape: \n, \r, \t, \xHH for the other C0 controls and DEL,
-// \uHHHH for U+0085, U+2028 and U+2029. A backslash stays as it is, so paths
-// read naturally; the escapes are for the eye, not to be undone.
-std::wstring EscapeControls(const std::wstring& message);
-
 // ISO 8601 in UTC with milliseconds, e.g. "2024-05-01T12:34:56.789Z".
 std::string FormatUtcTime(std::chrono::system_clock::time_point when);
 
-// The whole line in UTF-8, its end included.
+// The whole line in UTF-8, its end included, the message escaped
+// (port::EscapeControls) so that it is one line and drives no terminal.
 std::string ComposeLogLine(std::chrono::system_clock::time_point when, const std::wstring& identity,
                            const std::wstring& message);
 

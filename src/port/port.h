@@ -55,6 +55,16 @@ bool ExactNarrowPath(const wchar_t* path, std::string* out);
 // Longer: returns -1. "%s" takes a wide string.
 int FormatCounted(wchar_t* buffer, std::size_t limit, const wchar_t* format, std::va_list args);
 
+// Text from a file, an argument, the environment or the store made safe to
+// print for a person or to write into a log: every character that could end
+// a line or drive a terminal written as an escape: \n, \r, \t, \xHH for the
+// other C0 controls and DEL, \u00HH for the C1 controls, \u2028
+// and \u2029; and \xHH for a byte from 0x80 to 0x9F that is part of no UTF-8
+// character, which an 8-bit terminal reads as C1. Everything else, other
+// bytes that are not UTF-8 and backslashes included, stays as it is, so an
+// escaped text escapes to itself again.
+std::string EscapeControls(const std::string& utf8);
+
 // The calling thread's last-error value (SetLastError; errno on POSIX).
 void SetLastErrorValue(std::uint32_t value);
 std::uint32_t LastErrorValue();

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "port/port.h"
+
 namespace quorvane_config {
 
 // Ill-formed input is replaced (U+FFFD), never rejected; null gives "".
@@ -21,14 +23,9 @@ std::wstring WidePath(const std::string& path);
 std::string NarrowPath(const wchar_t* path);
 
 // Text from a file, an argument, the environment or the store made safe to
-// print for a person: every character that could end a line or drive a
-// terminal written as an escape, as the host's log writes them: \n, \r, \t,
-// \xHH for the other C0 controls and DEL, \u00HH for the C1 controls, \u2028
-// and \u2029; and \xHH for a byte from 0x80 to 0x9F that is part of no UTF-8
-// character, which an 8-bit terminal reads as C1. Everything else, other
-// bytes that are not UTF-8 and backslashes included, stays as it is, so an
-// escaped text escapes to itself again.
-std::string EscapeControls(const std::string& text);
+// print for a person: the platform layer's escaping, the same as the host's
+// log lines (port/port.h).
+using mavrelon::port::EscapeControls;
 
 // ASCII letters only: keys and names of the tool are ASCII.
 std::string AsciiLower(std::string text);
