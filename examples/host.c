@@ -23,7 +23,7 @@
 #include "mavrelon.h"
 
 #ifndef MODULE_PATH
-#  error "build with -DMODULE_PATH=\"...\": the module's path, from pkg-config --variable=module mavrelon"
+#  error "build with -DMODULE_PATH=\"PATH\", PATH from pkg-config --variable=module mavrelon"
 #endif
 
 static int fail(const char *what) {
