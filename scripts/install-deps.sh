@@ -18,8 +18,10 @@ leg=${1:-all}
 # (dpkg-dev) unpacks the TinyXML source that the sanitizer and Windows builds
 # compile.
 build=(cmake g++ make pkg-config libtinyxml-dev nlohmann-json3-dev libcli11-dev dpkg-dev file)
+# jq reads the tool's JSON in docs/getting-started.md, whose blocks the docs
+# leg runs.
 native=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy
-        clang-format shellcheck lintian man-db bash-completion ansible-core locales)
+        clang-format shellcheck lintian man-db bash-completion ansible-core locales jq)
 # The Windows leg builds on the same CMake and headers (pkg-config is asked for
 # by the shared dependency file; libtinyxml-dev's version picks the TinyXML
 # source that the DLL is built from). The zip is unpacked with unzip.

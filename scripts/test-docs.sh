@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The documents' command blocks, run as written: every ```sh block of
-# README.md and docs/*.md, one after the other, each in a fresh copy of the
-# tree (the files that a clone holds, with this work tree's edits, and no
-# build folder), from the copy's top folder, by bash -e. A block that fails
-# fails the leg.
+# README.md, docs/*.md and contrib/ansible/README.md, one after the other,
+# each in a fresh copy of the tree (the files that a clone holds, with this
+# work tree's edits, and no build folder), from the copy's top folder, by
+# bash -e. A block that fails fails the leg.
 #
 # A block that cannot run here says why on the line right before its fence:
 #
@@ -24,7 +24,7 @@ if [ "${1:-}" = --list ]; then
   list=1
   shift
 fi
-if (($#)); then docs=("$@"); else docs=(README.md docs/*.md); fi
+if (($#)); then docs=("$@"); else docs=(README.md docs/*.md contrib/ansible/README.md); fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

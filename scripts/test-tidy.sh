@@ -36,10 +36,10 @@ else
   exit 1
 fi
 
-# Every shell script of the tree: the scripts, the CI entry, CMake's helpers
-# and the tests' own.
+# Every shell script of the tree: the scripts, the CI entry, CMake's helpers,
+# the tests' own and contrib's.
 shopt -s globstar nullglob
-shell_scripts=(scripts/*.sh .ci/run cmake/**/*.sh tests/**/*.sh)
+shell_scripts=(scripts/*.sh .ci/run cmake/**/*.sh tests/**/*.sh contrib/**/*.sh)
 if shellcheck "${shell_scripts[@]}"; then
   echo "shellcheck: no findings in ${#shell_scripts[@]} scripts"
 else

@@ -36,6 +36,13 @@ want=$(printf '%s\n' "$work/doc.md:3	run" \
   "$work/doc.md:11	skip: needs what this machine lacks" "$work/doc.md:15	run")
 [ "$listed" = "$want" ] || fail "listed:"$'\n'"$listed"$'\n'"wanted:"$'\n'"$want"
 
+# Without arguments, the documents whose commands a reader runs: the
+# README, docs/ and the Ansible module's README.
+listed=$("$leg" --list)
+for doc in README.md docs/getting-started.md docs/command-line.md contrib/ansible/README.md; do
+  grep -q "^$doc:[0-9]*	run\$" <<<"$listed" || fail "no block of $doc runs by default:"$'\n'"$listed"
+done
+
 # Documents the leg must refuse, not run in part.
 declare -A refused=(
   [stray]=$'<!-- docs-test: skip: why -->\n\n```sh\ntrue\n```\n'

@@ -19,7 +19,7 @@ declare -A programs=(
   [build]="cmake cpack make g++ gcc pkg-config dpkg-shlibdeps file gzip"
   [native]="cmake ctest cpack make g++ gcc cc pkg-config dpkg-shlibdeps dpkg-deb file gzip
             readelf nm clang clang++ clang-tidy clang-format shellcheck lintian man
-            ansible-playbook python3 localedef timeout"
+            ansible-playbook ansible-galaxy ansible-doc ansible jq python3 localedef timeout"
   [windows]="cmake ctest cpack make pkg-config x86_64-w64-mingw32-gcc-posix
              x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres /usr/lib/wine/wine64
              /usr/lib/wine/wineserver64 unzip flock apt-get apt-config dpkg-source find sed awk
