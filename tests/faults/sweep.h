@@ -8,29 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "entry_points.h"
 #include "fake_host.h"
 #include "fault_fixture.h"
-#include "mavrelon.h"
 
 namespace faults {
-
-struct EntryPoint {
-  const char* name;
-  int (*run)(const std::wstring& path);
-  int failed;  // the result of a call that did nothing
-};
-
-inline int RunExport(const std::wstring& path) { return ExportToXml(path.c_str()); }
-inline int RunImport(const std::wstring& path) { return ImportFromXml(path.c_str()); }
-inline int RunTempImport(const std::wstring& path) {
-  return AdvancedOp(path.c_str(), L"mxq_temp_import");
-}
-
-inline const EntryPoint kEntryPoints[] = {
-    {"Export", RunExport, -1},
-    {"Import", RunImport, 2},
-    {"TempImport", RunTempImport, 2},
-};
 
 // The host's file and store as a run leaves them.
 struct Outcome {

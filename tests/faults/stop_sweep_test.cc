@@ -1,12 +1,11 @@
 // The process ends right after each operation of the platform layer in turn,
 // as a crash there would end it, in a child of its own: the 1st, the 2nd, ...
 // until the child runs whole. The host's file is then exactly as it was or as
-// the call makes it, and beside it is at most what a crash may leave (a new
-// file ".quorvane.xml.<number>"), which the next export removes.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+// the call makes it, and beside it is at most what a crash of a replacement
+// may leave: its new file, which the next export removes, or (in Wine's swap
+// aside) the old file moved aside with nothing under its name, which stays.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "fake_host.h"
 #include "fault_fixture.h"
 #include "port/fault_seam.h"
+#include "stopped_run.h"
 #include "sweep.h"
 
 namespace faults {
@@ -22,45 +22,11 @@ namespace {
 
 namespace seam = mavrelon::port::fault_seam;
 
-constexpr int kRanWhole = 0;
-constexpr int kCallFailed = 1;
-constexpr int kNotReached = 2;
-
-// The entry point in a child armed to stop after the nth operation: the
-// child's exit status, or -1 when it ended otherwise.
-int RunStoppingAfter(const EntryPoint& entry, const std::wstring& path, unsigned long nth) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    seam::Arm(nth, seam::Fault::kStop);
-    const int result = entry.run(path);
-    seam::Disarm();
-    ::_exit(seam::Reached() ? kNotReached : result == 0 ? kRanWhole : kCallFailed);
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-constexpr char kLeftoverPrefix[] = ".quorvane.xml.";
-
-// What a crash of a replacement may leave beside the file: its new file,
-// ".quorvane.xml.*".
-bool CrashLeftover(const std::string& name) {
-  const std::string prefix = kLeftoverPrefix;
-  return name.compare(0, prefix.size(), prefix) == 0 && name.size() > prefix.size();
-}
-
-// One that the next replacement removes: named after its own inode number,
-// as an unnamed new file is named; a file system without unnamed files
-// gives random names, which stay.
+// What the next write leaves of what a crash left: none of its own files.
 std::vector<std::string> NotRemovable(const std::vector<std::string>& entries) {
   std::vector<std::string> kept;
   for (const std::string& name : entries)
-    if (!CrashLeftover(name) ||
-        name.find_first_not_of("0123456789", sizeof kLeftoverPrefix - 1) != std::string::npos)
-      kept.push_back(name);
+    if (!RemovedByTheNextWrite(name)) kept.push_back(name);
   return kept;
 }
 
@@ -73,6 +39,7 @@ TEST_P(StoppedAfter, LeavesTheFileBeforeOrAfter) {
   const std::string after = Read();
 
   int left_a_new_file = 0;
+  int moved_aside = 0;
   unsigned long nth = 1;
   for (; nth <= kMostOperations; ++nth) {
     Prepare();
@@ -83,12 +50,35 @@ TEST_P(StoppedAfter, LeavesTheFileBeforeOrAfter) {
       break;
     }
     ASSERT_EQ(status, seam::kStopExitCode) << "operation " << nth;
-    const std::string now = Read();
-    EXPECT_TRUE(now == before || now == after) << "stopped after operation " << nth << ":\n" << now;
-    for (const std::string& name : dir_.Entries()) {
-      EXPECT_TRUE(name == "quorvane.xml" || CrashLeftover(name))
-          << "stopped after operation " << nth << " left " << name;
-      if (CrashLeftover(name)) ++left_a_new_file;
+    const std::vector<std::string> left = dir_.Entries();
+    const bool named = std::find(left.begin(), left.end(), "quorvane.xml") != left.end();
+    if (named) {
+      const std::string now = Read();
+      std::string sizes;
+      for (const std::string& name : left)
+        sizes += " " + name + " " + std::to_string(std::filesystem::file_size(dir_ / name));
+      EXPECT_TRUE(now == before || now == after)
+          << "stopped after operation " << nth << ":" << sizes << "\n"
+          << now;
+    }
+    std::string aside;
+    for (const std::string& name : left) {
+      if (name == "quorvane.xml") continue;
+      EXPECT_TRUE(CrashLeftover(name)) << "stopped after operation " << nth << " left " << name;
+      if (!OldContentAside(name)) {
+        ++left_a_new_file;
+        continue;
+      }
+      aside = name;
+      EXPECT_FALSE(named) << "the old content moved aside, and a file under its name";
+      EXPECT_EQ(testing_support::ReadBytes(dir_ / name), before);
+    }
+    EXPECT_TRUE(named || !aside.empty())
+        << "stopped after operation " << nth << ": the old content is nowhere";
+    if (!aside.empty()) {
+      // Nothing removes it: it may be the only copy. Its user puts it back.
+      ++moved_aside;
+      std::filesystem::rename(dir_ / aside, file_);
     }
     // The next export takes the file as it is and removes what the crash left.
     fake_host::Reset();
@@ -99,6 +89,7 @@ TEST_P(StoppedAfter, LeavesTheFileBeforeOrAfter) {
   EXPECT_GT(nth, 1u);
   RecordProperty("operations", static_cast<int>(nth - 1));
   RecordProperty("stops_leaving_a_new_file", left_a_new_file);
+  RecordProperty("stops_leaving_the_old_file_aside", moved_aside);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, StoppedAfter, ::testing::ValuesIn(kEntryPoints),
