@@ -114,7 +114,8 @@ Resolution ResolveTarget(const std::string& path, std::string* out, bool* throug
         return Resolution::kFailed;
       }
       std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
-      const ssize_t length = ::readlink(candidate.c_str(), &link[0], link.size());
+      const ssize_t length = Through(
+          ssize_t{-1}, [&] { return ::readlink(candidate.c_str(), &link[0], link.size()); });
       if (length < 0) return Resolution::kFailed;
       if (length == 0 || static_cast<std::size_t>(length) >= link.size()) {
         errno = length == 0 ? ENOENT : ENAMETOOLONG;
@@ -171,7 +172,7 @@ int OpenPinned(const OpenedFile::Impl& impl, bool* swapped) {
     return -1;
   }
   struct stat info;
-  if (::fstat(fd, &info) != 0) {
+  if (Through(-1, [&] { return ::fstat(fd, &info); }) != 0) {
     ::close(fd);
     return -1;
   }
@@ -221,7 +222,8 @@ ReadOpen Resolve(const wchar_t* path, OpenedFile::Impl* impl) {
     impl->state = errno == ENOENT ? PathState::kMissing : PathState::kUnreachable;
     return ReadOpen::kFailed;
   }
-  if (::fstat(impl->pinned, &impl->info) != 0) return ReadOpen::kFailed;
+  if (Through(-1, [&] { return ::fstat(impl->pinned, &impl->info); }) != 0)
+    return ReadOpen::kFailed;
   if (!S_ISREG(impl->info.st_mode)) {
     // A link here appeared after the resolution: refused like anything else.
     impl->state = PathState::kOther;

@@ -200,7 +200,7 @@ class PosixReplacement final : public Replacement {
     struct stat made;
     if (fd >= 0) {
       unnamed_ = true;
-      if (::fstat(fd, &made) != 0) return Fail(fd);
+      if (Through(-1, [&] { return ::fstat(fd, &made); }) != 0) return Fail(fd);
       // Unique in the folder while the file lives: a file left by a crash
       // holds its own inode number, so its name cannot be this one.
       temp_ = "." + name_ + "." + std::to_string(made.st_ino);
@@ -212,8 +212,10 @@ class PosixReplacement final : public Replacement {
       // By path, so the folder may have been swapped since it was opened:
       // the file must be in the folder that was.
       struct stat there;
-      if (::fstat(fd, &made) != 0 ||
-          ::fstatat(folder_, temp_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if (Through(-1, [&] { return ::fstat(fd, &made); }) != 0 ||
+          Through(-1,
+                  [&] { return ::fstatat(folder_, temp_.c_str(), &there, AT_SYMLINK_NOFOLLOW); }) !=
+              0 ||
           there.st_dev != made.st_dev || there.st_ino != made.st_ino) {
         ::unlink(path.c_str());
         return Fail(fd);

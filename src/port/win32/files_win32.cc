@@ -88,7 +88,7 @@ std::FILE* OpenStream(const std::wstring& path, const FileId& expected, FileStam
     return nullptr;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+  if (::GetFileType(file) != FILE_TYPE_DISK || !seamed::GetFileInformationByHandle(file, &info) ||
       !StampOf(file, stamp)) {
     ::CloseHandle(file);
     return nullptr;
@@ -119,7 +119,7 @@ std::wstring ItselfIfNoLink(const wchar_t* path, const BY_HANDLE_FILE_INFORMATIO
                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   BY_HANDLE_FILE_INFORMATION info;
-  const bool same = ::GetFileInformationByHandle(file, &info) &&
+  const bool same = seamed::GetFileInformationByHandle(file, &info) &&
                     !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                     info.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
                     info.nFileIndexHigh == found.nFileIndexHigh &&
@@ -134,8 +134,8 @@ std::wstring ItselfIfNoLink(const wchar_t* path, const BY_HANDLE_FILE_INFORMATIO
 bool StampOf(HANDLE file, FileStamp* stamp) {
   FILE_BASIC_INFO basic;
   FILE_STANDARD_INFO standard;
-  if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
-      !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
+  if (!seamed::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !seamed::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
     return false;
   *stamp = FileStamp{standard.EndOfFile.QuadPart, basic.LastWriteTime.QuadPart,
                      basic.ChangeTime.QuadPart};
@@ -163,7 +163,7 @@ PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring
   } closer{file};
   PathState state = PathState::kOther;
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+  if (::GetFileType(file) == FILE_TYPE_DISK && seamed::GetFileInformationByHandle(file, &info) &&
       !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
     state = PathState::kFile;
     if (id != nullptr)
@@ -226,7 +226,8 @@ HANDLE TakeWritersLock(const FileId& id, const LockDeadline& deadline) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   // Asking for no more than the access list gives everyone: an existing
   // mutex of another user's opens too.
-  HANDLE mutex = ::CreateMutexExW(&attributes, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  HANDLE mutex =
+      seamed::CreateMutexExW(&attributes, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
   const DWORD created = ::GetLastError();
   ::LocalFree(descriptor);
   if (mutex == nullptr) {

@@ -107,7 +107,7 @@ void RemoveLeftovers(const std::wstring& folder, const std::wstring& prefix) {
     if (file.handle == INVALID_HANDLE_VALUE) continue;
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(file.handle) == FILE_TYPE_DISK &&
-        ::GetFileInformationByHandle(file.handle, &info) && info.nNumberOfLinks == 1 &&
+        seamed::GetFileInformationByHandle(file.handle, &info) && info.nNumberOfLinks == 1 &&
         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                    FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) &&
         OwnedByUs(file.handle))

@@ -64,7 +64,7 @@ class RenameRequest {
 
 bool SameFile(HANDLE file, const FileId& id, DWORD* attributes) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info))
+  if (::GetFileType(file) != FILE_TYPE_DISK || !seamed::GetFileInformationByHandle(file, &info))
     return false;
   *attributes = info.dwFileAttributes;
   return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} == id;

@@ -22,6 +22,22 @@ inline BOOL SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS ki
                              [&] { return ::SetFileInformationByHandle(file, kind, info, size); });
 }
 
+inline BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  return fault_seam::Through(BOOL{FALSE}, [&] { return ::GetFileInformationByHandle(file, info); });
+}
+
+inline BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                         DWORD size) {
+  return fault_seam::Through(
+      BOOL{FALSE}, [&] { return ::GetFileInformationByHandleEx(file, kind, info, size); });
+}
+
+inline HANDLE CreateMutexExW(LPSECURITY_ATTRIBUTES security, LPCWSTR name, DWORD flags,
+                             DWORD access) {
+  return fault_seam::Through(HANDLE{nullptr},
+                             [&] { return ::CreateMutexExW(security, name, flags, access); });
+}
+
 inline BOOL FlushFileBuffers(HANDLE file) {
   return fault_seam::Through(BOOL{FALSE}, [&] { return ::FlushFileBuffers(file); });
 }
