@@ -1,10 +1,15 @@
 // A seam through which a test fails one operation of the platform layer.
 //
-// Every operation of this layer that reaches the file system (an open, a
-// stat that decides a result, the creation of a replacement's file, its
-// flush and sync, a rename or link, an unlink, a lock, a folder made, a
-// companion's permission bits) passes through Through(). Unarmed, that costs
-// one relaxed atomic load; a shipped program never arms it. A test arms it to
+// Each call of this layer on the file system whose outcome decides what it
+// does or leaves passes through Through(): the opens (to read, a folder, a
+// pin, a companion), the stats and link readings of a path's walk and of a
+// pinned or new file, the check before the swap, the replacement's new file,
+// its permission bits, the commit's flush, sync, link and rename, each
+// unlink, the writers' lock, a new folder; on Windows also the calls on a
+// handle (its identity, its deletion mark, its attributes, its rename) and
+// the lock's mutex. Calls whose failure is ignored by design (copying an
+// owner or extended attributes) do not. Unarmed, the seam costs one relaxed
+// atomic load; no shipped program includes this header. A test arms it to
 // make the Nth operation from then on fail with an error the system gives
 // (a full disk, an I/O error, a refused access, a write cut short), or to end
 // the process right after the Nth operation, as a crash there would. Each
