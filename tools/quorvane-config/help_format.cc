@@ -53,7 +53,9 @@ void WrapLine(const std::string& line, int columns, int entry_column, std::strin
     out->append(rest, 0, cut);
     *out += '\n';
     std::string::size_type next = rest.find_first_not_of(' ', cut);
-    rest = margin + (next == std::string::npos ? std::string() : rest.substr(next));
+    std::string following = margin;
+    if (next != std::string::npos) following.append(rest, next, std::string::npos);
+    rest = std::move(following);
     first = false;
   }
   if (first || Width(rest) > indent) *out += rest + "\n";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "port/fault_seam.h"
 #include "port/port.h"
 #include "port/posix/opened_file.h"
 
@@ -80,10 +81,11 @@ bool TakeMetadataOf(Replacement& replacement, const OpenedFile& principal) {
   const OpenedFile::Impl* impl = principal.impl();
   // What the replaced companion had is not the principal's: its ACL goes.
   ::fremovexattr(fd, "system.posix_acl_access");
-  if (impl == nullptr || impl->state != PathState::kFile) return ::fchmod(fd, 0600) == 0;
-  if (::fchown(fd, impl->info.st_uid, impl->info.st_gid) != 0)
+  const bool found = impl != nullptr && impl->state == PathState::kFile;
+  const mode_t mode = found ? (impl->info.st_mode & 0777) | S_IWUSR : 0600;
+  if (found && ::fchown(fd, impl->info.st_uid, impl->info.st_gid) != 0)
     ::fchown(fd, static_cast<uid_t>(-1), impl->info.st_gid);
-  return ::fchmod(fd, (impl->info.st_mode & 0777) | S_IWUSR) == 0;
+  return fault_seam::Through(-1, [&] { return ::fchmod(fd, mode); }) == 0;
 }
 
 }  // namespace mavrelon::port

@@ -11,11 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "port/fault_seam.h"
 #include "port/port.h"
 #include "port/posix/opened_file.h"
 
 namespace mavrelon::port {
 namespace {
+
+using fault_seam::Through;
 
 // Symbolic links followed at most, as the kernel's own limit (ELOOP).
 constexpr int kMaxLinkHops = 40;
@@ -93,7 +96,7 @@ Resolution ResolveTarget(const std::string& path, std::string* out, bool* throug
     }
     const std::string candidate = Joined(resolved, name);
     struct stat info;
-    if (::lstat(candidate.c_str(), &info) != 0) {
+    if (Through(-1, [&] { return ::lstat(candidate.c_str(), &info); }) != 0) {
       if (errno != ENOENT || !pending.empty()) return Resolution::kFailed;
       // Nothing there: the folder exists, the name is new.
       *out = candidate;
@@ -111,7 +114,8 @@ Resolution ResolveTarget(const std::string& path, std::string* out, bool* throug
         return Resolution::kFailed;
       }
       std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
-      const ssize_t length = ::readlink(candidate.c_str(), &link[0], link.size());
+      const ssize_t length = Through(
+          ssize_t{-1}, [&] { return ::readlink(candidate.c_str(), &link[0], link.size()); });
       if (length < 0) return Resolution::kFailed;
       if (length == 0 || static_cast<std::size_t>(length) >= link.size()) {
         errno = length == 0 ? ENOENT : ENAMETOOLONG;
@@ -137,8 +141,10 @@ Resolution ResolveTarget(const std::string& path, std::string* out, bool* throug
 int OpenFolder(const std::string& folder) {
   // A folder that may be written and searched but not listed still takes a
   // replacement: O_PATH needs neither.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return Through(-1, [&] {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  });
 }
 
 // How many times a reader resolves the path again when the file it pinned
@@ -156,15 +162,17 @@ enum class ReadOpen { kOpened, kSwapped, kFailed };
 // refuses it.
 int OpenPinned(const OpenedFile::Impl& impl, bool* swapped) {
   *swapped = false;
-  const int fd = ::openat(impl.folder, impl.name.c_str(),
-                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  const int fd = Through(-1, [&] {
+    return ::openat(impl.folder, impl.name.c_str(),
+                    O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  });
   if (fd < 0) {
     // Gone, or a link or something else in its place.
     *swapped = errno == ENOENT || errno == ELOOP;
     return -1;
   }
   struct stat info;
-  if (::fstat(fd, &info) != 0) {
+  if (Through(-1, [&] { return ::fstat(fd, &info); }) != 0) {
     ::close(fd);
     return -1;
   }
@@ -207,12 +215,15 @@ ReadOpen Resolve(const wchar_t* path, OpenedFile::Impl* impl) {
   impl->folder = OpenFolder(impl->folder_path);
   if (impl->folder < 0) return ReadOpen::kFailed;
   // O_PATH opens nothing of a pipe or a device: no waiting, no side effect.
-  impl->pinned = ::openat(impl->folder, impl->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  impl->pinned = Through(-1, [&] {
+    return ::openat(impl->folder, impl->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  });
   if (impl->pinned < 0) {
     impl->state = errno == ENOENT ? PathState::kMissing : PathState::kUnreachable;
     return ReadOpen::kFailed;
   }
-  if (::fstat(impl->pinned, &impl->info) != 0) return ReadOpen::kFailed;
+  if (Through(-1, [&] { return ::fstat(impl->pinned, &impl->info); }) != 0)
+    return ReadOpen::kFailed;
   if (!S_ISREG(impl->info.st_mode)) {
     // A link here appeared after the resolution: refused like anything else.
     impl->state = PathState::kOther;
@@ -249,7 +260,7 @@ std::unique_ptr<OpenedFile::Impl> ResolveKeepingErrno(const wchar_t* path) {
 // flock's own errno when it cannot be taken at all.
 bool TakeLock(int fd, const LockDeadline& deadline) {
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (Through(-1, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK || !deadline.Pause()) return false;
   }
@@ -352,7 +363,8 @@ FolderMade MakePrivateFolder(const wchar_t* path) {
     errno = EINVAL;
     return FolderMade::kFailed;
   }
-  if (::mkdir(narrow.c_str(), 0700) == 0) return FolderMade::kMade;
+  if (fault_seam::Through(-1, [&] { return ::mkdir(narrow.c_str(), 0700); }) == 0)
+    return FolderMade::kMade;
   return errno == EEXIST ? FolderMade::kExists : FolderMade::kFailed;
 }
 

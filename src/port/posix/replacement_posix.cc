@@ -23,11 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "port/fault_seam.h"
 #include "port/port.h"
 #include "port/posix/opened_file.h"
 
 namespace mavrelon::port {
 namespace {
+
+using fault_seam::Through;
 
 constexpr mode_t kNewFileMode = 0666;
 constexpr char kAccessAcl[] = "system.posix_acl_access";
@@ -96,7 +99,10 @@ bool CanLinkUnnamed(int fd) {
 
 // Gives an unnamed file a name in folder. EEXIST when the name is taken.
 bool LinkUnnamed(int fd, int folder, const char* name) {
-  if (::linkat(AT_FDCWD, FdPath(fd).text, folder, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (Through(-1, [&] {
+        return ::linkat(AT_FDCWD, FdPath(fd).text, folder, name, AT_SYMLINK_FOLLOW);
+      }) == 0)
+    return true;
   if (errno != ENOENT) return false;  // no /proc: the call that needs a privilege
   return ::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0;
 }
@@ -142,7 +148,7 @@ void RemoveLeftovers(int folder, const std::string& name) {
       continue;
     if (S_ISREG(info.st_mode) && info.st_uid == self && info.st_nlink == 1 &&
         static_cast<unsigned long long>(info.st_ino) == number)
-      ::unlinkat(folder, entry->d_name, 0);
+      Through(-1, [&] { return ::unlinkat(folder, entry->d_name, 0); });
   }
   ::closedir(entries);
 }
@@ -166,7 +172,7 @@ class PosixReplacement final : public Replacement {
 
   ~PosixReplacement() override {
     if (stream_ != nullptr) std::fclose(stream_);
-    if (temp_named_) ::unlinkat(folder_, temp_.c_str(), 0);
+    if (temp_named_) Through(-1, [&] { return ::unlinkat(folder_, temp_.c_str(), 0); });
     if (pinned_ >= 0) ::close(pinned_);
     ::close(folder_);
   }
@@ -179,7 +185,10 @@ class PosixReplacement final : public Replacement {
     if (kind == TemporaryKind::kUnnamedWherePossible) {
       // A new target: the kernel applies the umask (or the folder's default
       // ACL) as for any new file; the file has no name, so nobody can open it.
-      fd = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, existed_ ? 0600 : new_mode_);
+      fd = Through(-1, [&] {
+        return ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                        existed_ ? 0600 : new_mode_);
+      });
       // Old kernels take O_TMPFILE for O_DIRECTORY (EISDIR); some file
       // systems have no unnamed files.
       if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
@@ -191,20 +200,22 @@ class PosixReplacement final : public Replacement {
     struct stat made;
     if (fd >= 0) {
       unnamed_ = true;
-      if (::fstat(fd, &made) != 0) return Fail(fd);
+      if (Through(-1, [&] { return ::fstat(fd, &made); }) != 0) return Fail(fd);
       // Unique in the folder while the file lives: a file left by a crash
       // holds its own inode number, so its name cannot be this one.
       temp_ = "." + name_ + "." + std::to_string(made.st_ino);
     } else {
       std::string path = folder_path_ + "/." + name_ + ".XXXXXX";
-      fd = ::mkostemp(&path[0], O_CLOEXEC);  // 0600
+      fd = Through(-1, [&] { return ::mkostemp(&path[0], O_CLOEXEC); });  // 0600
       if (fd < 0) return false;
       temp_ = path.substr(path.rfind('/') + 1);
       // By path, so the folder may have been swapped since it was opened:
       // the file must be in the folder that was.
       struct stat there;
-      if (::fstat(fd, &made) != 0 ||
-          ::fstatat(folder_, temp_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if (Through(-1, [&] { return ::fstat(fd, &made); }) != 0 ||
+          Through(-1,
+                  [&] { return ::fstatat(folder_, temp_.c_str(), &there, AT_SYMLINK_NOFOLLOW); }) !=
+              0 ||
           there.st_dev != made.st_dev || there.st_ino != made.st_ino) {
         ::unlink(path.c_str());
         return Fail(fd);
@@ -223,7 +234,7 @@ class PosixReplacement final : public Replacement {
       if (::fchown(fd, target_.st_uid, target_.st_gid) != 0)
         ::fchown(fd, static_cast<uid_t>(-1), target_.st_gid);
       CopyExtendedAttributes(folder_, name_, target_, fd);
-      if (::fchmod(fd, target_.st_mode & 07777) != 0) return Fail(fd);
+      if (Through(-1, [&] { return ::fchmod(fd, target_.st_mode & 07777); }) != 0) return Fail(fd);
     }
     stream_ = ::fdopen(fd, "w");
     return stream_ != nullptr || Fail(fd);
@@ -236,7 +247,7 @@ class PosixReplacement final : public Replacement {
   bool Commit() override {
     const bool ok = Steps();
     if (!ok && temp_named_) {
-      ::unlinkat(folder_, temp_.c_str(), 0);
+      Through(-1, [&] { return ::unlinkat(folder_, temp_.c_str(), 0); });
       temp_named_ = false;
     }
     return ok;
@@ -248,7 +259,8 @@ class PosixReplacement final : public Replacement {
     std::FILE* stream = stream_;
     stream_ = nullptr;
     const int fd = ::fileno(stream);
-    bool ok = std::ferror(stream) == 0 && std::fflush(stream) == 0 && ::fsync(fd) == 0;
+    bool ok = std::ferror(stream) == 0 && Flush(stream, fd) == 0 &&
+              Through(-1, [&] { return ::fsync(fd); }) == 0;
     if (ok && unnamed_) {
       // A new target gets the file's name in one step, which fails if
       // anything appeared there since it was found missing.
@@ -258,12 +270,29 @@ class PosixReplacement final : public Replacement {
     ok = std::fclose(stream) == 0 && ok;
     if (!ok) return false;
     if (unnamed_ && !existed_) return Done();
-    if (existed_
-            ? !StillTheTarget() || ::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0
-            : !RenameIfNothingThere())
+    if (existed_ ? !StillTheTarget() || Through(-1,
+                                                [&] {
+                                                  return ::renameat(folder_, temp_.c_str(), folder_,
+                                                                    name_.c_str());
+                                                }) != 0
+                 : !RenameIfNothingThere())
       return false;
     temp_named_ = false;
     return Done();
+  }
+
+  // The stream's bytes to the file. A write cut short puts half of what the
+  // file holds by then in it, as a disk that fills midway.
+  static int Flush(std::FILE* stream, int fd) {
+    return Through(
+        EOF, [&] { return std::fflush(stream); },
+        [&] {
+          struct stat written;
+          if (std::fflush(stream) == 0 && ::fstat(fd, &written) == 0)
+            static_cast<void>(::ftruncate(fd, written.st_size / 2));
+          errno = ENOSPC;
+          return EOF;
+        });
   }
 
   bool Fail(int fd) {
@@ -280,7 +309,9 @@ class PosixReplacement final : public Replacement {
   // one tick of the file system's clock.
   bool StillTheTarget() const {
     struct stat now;
-    return ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return Through(-1,
+                   [&] { return ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW); }) ==
+               0 &&
            S_ISREG(now.st_mode) && now.st_dev == target_.st_dev && now.st_ino == target_.st_ino &&
            now.st_size == target_.st_size && now.st_ctim.tv_sec == target_.st_ctim.tv_sec &&
            now.st_ctim.tv_nsec == target_.st_ctim.tv_nsec &&
@@ -288,7 +319,9 @@ class PosixReplacement final : public Replacement {
   }
 
   bool RenameIfNothingThere() const {
-    if (::renameat2(folder_, temp_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) == 0)
+    if (Through(-1, [&] {
+          return ::renameat2(folder_, temp_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE);
+        }) == 0)
       return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // A file system without the flag: the check and the rename are two steps.
@@ -301,7 +334,7 @@ class PosixReplacement final : public Replacement {
   // The new file is in place: a failure to sync the folder cannot undo it,
   // and the target is no longer as it was, so it does not count.
   bool Done() const {
-    ::fsync(folder_);
+    Through(-1, [&] { return ::fsync(folder_); });
     return true;
   }
 
@@ -333,8 +366,10 @@ std::unique_ptr<Replacement> CreateReplacement(const OpenedFile::Impl& target,
   }
   // The folder's write permission is enough for a rename, but a file that
   // its owner made read-only for us is refused, as opening it would be.
-  if (target.state == PathState::kFile &&
-      ::faccessat(target.folder, target.name.c_str(), W_OK, AT_EACCESS) != 0)
+  if (target.state == PathState::kFile && Through(-1, [&] {
+                                            return ::faccessat(target.folder, target.name.c_str(),
+                                                               W_OK, AT_EACCESS);
+                                          }) != 0)
     return nullptr;
   const int folder = ::fcntl(target.folder, F_DUPFD_CLOEXEC, 0);
   if (folder < 0) return nullptr;

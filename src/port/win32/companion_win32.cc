@@ -6,6 +6,7 @@
 
 #include "port/port.h"
 #include "port/win32/opened_file.h"
+#include "port/win32/seamed_calls.h"
 
 namespace mavrelon::port {
 namespace {
@@ -43,7 +44,7 @@ bool FoundUnderItsOwnName(const wchar_t* path, const std::wstring& final_path) {
 }  // namespace
 
 OpenedFile OpenCompanion(const wchar_t* path, const OpenedFile& /*principal*/) {
-  const DWORD attributes = ::GetFileAttributesW(path);
+  const DWORD attributes = seamed::GetFileAttributesW(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     ::SetLastError(ERROR_CANT_ACCESS_FILE);
     return OpenedFile();

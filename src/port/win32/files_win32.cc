@@ -13,6 +13,7 @@
 
 #include "port/port.h"
 #include "port/win32/opened_file.h"
+#include "port/win32/seamed_calls.h"
 
 namespace mavrelon::port {
 namespace {
@@ -80,14 +81,14 @@ std::wstring FinalPath(HANDLE file) {
 std::FILE* OpenStream(const std::wstring& path, const FileId& expected, FileStamp* stamp,
                       bool* swapped) {
   *swapped = false;
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = seamed::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *swapped = ::GetLastError() == ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+  if (::GetFileType(file) != FILE_TYPE_DISK || !seamed::GetFileInformationByHandle(file, &info) ||
       !StampOf(file, stamp)) {
     ::CloseHandle(file);
     return nullptr;
@@ -113,11 +114,12 @@ std::FILE* OpenStream(const std::wstring& path, const FileId& expected, FileStam
 std::wstring ItselfIfNoLink(const wchar_t* path, const BY_HANDLE_FILE_INFORMATION& found) {
   std::wstring full = Unlimited(FullPath(path));
   if (full.empty()) return full;
-  HANDLE file = ::CreateFileW(full.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file =
+      seamed::CreateFileW(full.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   BY_HANDLE_FILE_INFORMATION info;
-  const bool same = ::GetFileInformationByHandle(file, &info) &&
+  const bool same = seamed::GetFileInformationByHandle(file, &info) &&
                     !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                     info.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
                     info.nFileIndexHigh == found.nFileIndexHigh &&
@@ -132,8 +134,8 @@ std::wstring ItselfIfNoLink(const wchar_t* path, const BY_HANDLE_FILE_INFORMATIO
 bool StampOf(HANDLE file, FileStamp* stamp) {
   FILE_BASIC_INFO basic;
   FILE_STANDARD_INFO standard;
-  if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
-      !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
+  if (!seamed::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !seamed::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
     return false;
   *stamp = FileStamp{standard.EndOfFile.QuadPart, basic.LastWriteTime.QuadPart,
                      basic.ChangeTime.QuadPart};
@@ -145,8 +147,8 @@ PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring
   const std::wstring reachable = Reachable(path);
   // No access asked: a device name ("COM1", "aux.xml") opens without
   // waiting, and it is turned down before anything reads it.
-  HANDLE file = ::CreateFileW(reachable.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = seamed::CreateFileW(reachable.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
@@ -161,7 +163,7 @@ PathState Probe(const wchar_t* path, FileId* id, DWORD* attributes, std::wstring
   } closer{file};
   PathState state = PathState::kOther;
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+  if (::GetFileType(file) == FILE_TYPE_DISK && seamed::GetFileInformationByHandle(file, &info) &&
       !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
     state = PathState::kFile;
     if (id != nullptr)
@@ -224,7 +226,8 @@ HANDLE TakeWritersLock(const FileId& id, const LockDeadline& deadline) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   // Asking for no more than the access list gives everyone: an existing
   // mutex of another user's opens too.
-  HANDLE mutex = ::CreateMutexExW(&attributes, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  HANDLE mutex =
+      seamed::CreateMutexExW(&attributes, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
   const DWORD created = ::GetLastError();
   ::LocalFree(descriptor);
   if (mutex == nullptr) {
@@ -232,7 +235,7 @@ HANDLE TakeWritersLock(const FileId& id, const LockDeadline& deadline) {
     return nullptr;
   }
   // Abandoned: its owner ended without letting go, and it is ours now.
-  const DWORD waited = ::WaitForSingleObject(mutex, deadline.RemainingMs());
+  const DWORD waited = seamed::WaitForSingleObject(mutex, deadline.RemainingMs());
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
   const DWORD why = waited == WAIT_TIMEOUT ? LockHeldErrorValue() : ::GetLastError();
   ::CloseHandle(mutex);
@@ -294,7 +297,7 @@ FolderMade MakePrivateFolder(const wchar_t* path) {
     ::SetLastError(ERROR_INVALID_NAME);
     return FolderMade::kFailed;
   }
-  if (::CreateDirectoryW(Reachable(path).c_str(), nullptr)) return FolderMade::kMade;
+  if (seamed::CreateDirectoryW(Reachable(path).c_str(), nullptr)) return FolderMade::kMade;
   const DWORD error = ::GetLastError();
   return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? FolderMade::kExists
                                                                      : FolderMade::kFailed;

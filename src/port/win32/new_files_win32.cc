@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "port/win32/seamed_calls.h"
+
 namespace mavrelon::port {
 namespace {
 
@@ -82,7 +84,7 @@ std::wstring DrawnName(const std::wstring& prefix) {
 bool SetDeletePending(HANDLE file, bool pending) {
   FILE_DISPOSITION_INFO info{};
   info.DeleteFile = pending ? TRUE : FALSE;
-  return ::SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
+  return seamed::SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
 void RemoveLeftovers(const std::wstring& folder, const std::wstring& prefix) {
@@ -99,13 +101,13 @@ void RemoveLeftovers(const std::wstring& folder, const std::wstring& prefix) {
     if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0 ||
         !IsHexDigits(name, prefix.size(), 8) || name.compare(prefix.size() + 8, 4, L".tmp") != 0)
       continue;
-    const ClosedAtEnd file{::CreateFileW((folder + name).c_str(),
-                                         DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    const ClosedAtEnd file{
+        seamed::CreateFileW((folder + name).c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                            0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
     if (file.handle == INVALID_HANDLE_VALUE) continue;
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(file.handle) == FILE_TYPE_DISK &&
-        ::GetFileInformationByHandle(file.handle, &info) && info.nNumberOfLinks == 1 &&
+        seamed::GetFileInformationByHandle(file.handle, &info) && info.nNumberOfLinks == 1 &&
         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                    FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) &&
         OwnedByUs(file.handle))

@@ -18,6 +18,7 @@
 #include "port/port.h"
 #include "port/win32/new_files.h"
 #include "port/win32/opened_file.h"
+#include "port/win32/seamed_calls.h"
 
 namespace mavrelon::port {
 namespace {
@@ -52,8 +53,8 @@ class RenameRequest {
   }
 
   bool Apply(HANDLE file) const {
-    return storage_ && ::SetFileInformationByHandle(file, FileRenameInfo, storage_.get(),
-                                                    static_cast<DWORD>(size_)) != 0;
+    return storage_ && seamed::SetFileInformationByHandle(file, FileRenameInfo, storage_.get(),
+                                                          static_cast<DWORD>(size_)) != 0;
   }
 
  private:
@@ -63,7 +64,7 @@ class RenameRequest {
 
 bool SameFile(HANDLE file, const FileId& id, DWORD* attributes) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info))
+  if (::GetFileType(file) != FILE_TYPE_DISK || !seamed::GetFileInformationByHandle(file, &info))
     return false;
   *attributes = info.dwFileAttributes;
   return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} == id;
@@ -88,8 +89,9 @@ bool KeepsAccessLists(HANDLE file) {
 // on a volume that keeps access lists: the new file would then have its
 // folder's, which may be wider.
 bool CopySecurity(const std::wstring& target, const FileId& id, HANDLE to) {
-  HANDLE from = ::CreateFileW(target.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE from =
+      seamed::CreateFileW(target.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (from == INVALID_HANDLE_VALUE) return !KeepsAccessLists(to);
   DWORD attributes = 0;
   DWORD size = 0;
@@ -153,8 +155,8 @@ class Win32Replacement final : public Replacement {
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
       const std::wstring name = folder + DrawnName(prefix);
-      file = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      file = seamed::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
           ::GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
@@ -189,10 +191,10 @@ class Win32Replacement final : public Replacement {
 
   bool Commit() override {
     if (stream_ == nullptr || file_ == INVALID_HANDLE_VALUE) return false;
-    bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+    bool ok = Flush(stream_) == 0 && std::ferror(stream_) == 0;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
-    ok = ok && ::FlushFileBuffers(file_) != 0;
+    ok = ok && seamed::FlushFileBuffers(file_) != 0;
     ok = ok && KeepAttributes();
     ok = ok && PutInPlace();
     committed_ = ok;
@@ -203,11 +205,24 @@ class Win32Replacement final : public Replacement {
   }
 
  private:
+  // The stream's bytes to the file. A write cut short puts half of what the
+  // file holds by then in it, as a disk that fills midway.
+  static int Flush(std::FILE* stream) {
+    return fault_seam::Through(
+        EOF, [&] { return std::fflush(stream); },
+        [&] {
+          const int fd = ::_fileno(stream);
+          if (std::fflush(stream) == 0) ::_chsize_s(fd, ::_filelengthi64(fd) / 2);
+          ::SetLastError(ERROR_DISK_FULL);
+          return EOF;
+        });
+  }
+
   bool KeepAttributes() const {
     if (attributes_ == 0) return true;
     FILE_BASIC_INFO info{};  // zero times: left as they are
     info.FileAttributes = attributes_;
-    return ::SetFileInformationByHandle(file_, FileBasicInfo, &info, sizeof info) != 0;
+    return seamed::SetFileInformationByHandle(file_, FileBasicInfo, &info, sizeof info) != 0;
   }
 
   // Whether the open target is the file that was opened, unchanged since: a
@@ -224,9 +239,9 @@ class Win32Replacement final : public Replacement {
   // to replace a read-only file or a folder; Wine would not always, so the
   // refusal is made here, for both alike.
   bool StillTheTarget() const {
-    HANDLE now =
-        ::CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE now = seamed::CreateFileW(
+        target_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (now == INVALID_HANDLE_VALUE) return !existed_ && ::GetLastError() == ERROR_FILE_NOT_FOUND;
     DWORD attributes = 0;
     const bool same = existed_ && Unchanged(now, &attributes) &&
@@ -270,9 +285,9 @@ class Win32Replacement final : public Replacement {
   bool SwapAside() const {
     if (!existed_ || swap_ != Swap::kKeepSecurity) return false;
     // Not shared for deletion: nobody else can move or remove it meanwhile.
-    HANDLE old = ::CreateFileW(target_.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE old = seamed::CreateFileW(
+        target_.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (old == INVALID_HANDLE_VALUE) return false;
     DWORD attributes = 0;
     // Our file's mark comes off before the old file moves, so that nothing

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "port/port.h"
+#include "port/win32/seamed_calls.h"
 
 namespace mavrelon::port {
 namespace {
@@ -37,8 +38,8 @@ bool FinalPath(HANDLE handle, std::wstring* path) {
 // Opens a file or folder for nothing but asking about it.
 bool FinalPathOf(const std::wstring& path, std::wstring* resolved) {
   HANDLE handle =
-      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      seamed::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool ok = FinalPath(handle, resolved);
   ::CloseHandle(handle);
