@@ -142,6 +142,9 @@ TEST_P(EscapingTest, NoRawControlReachesTheTerminal) {
       {"export to a new name", {"export", Beside("new", ".xml").string()}},
       {"export to a name", {"export", named}},
       {"export --replace of a name", {"export", "--replace", named}},
+      // The diff's lines carry the name and the file's values.
+      {"export --dry-run of a name", {"export", "--dry-run", named}},
+      {"export --dry-run of a value", {"export", "--dry-run", "--replace", valued}},
       {"export refusing a name", {"export", Beside("folder", "").string() + "/"}},
       {"set with the store at a name",
        {"--store", Beside("store", ".json").string(), "set", "max_disk_cache_size_mb=5"}},

@@ -33,6 +33,7 @@ TEST_F(JsonTest, EveryCommandGivesOneObjectWithItsFields) {
        {"findings", "changes", "warnings", "module_result", "last_error", "log"}},
       {{"export", host.string()}, 0, {"module_result", "last_error", "changed"}},
       {{"export", "--replace", host.string()}, 0, {"module_result", "removed_sections"}},
+      {{"export", "--dry-run", host.string()}, 0, {"diff", "would_change", "dry_run", "changed"}},
       {{"import", bad.string()}, 3, {"changes", "warnings", "module_result", "settings"}},
       {{"temp-import", bad.string()}, 0, {"module_result", "log"}},
       {{"set", "max_disk_cache_size_mb=7"}, 0, {"changes", "changed", "settings"}},

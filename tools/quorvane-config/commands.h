@@ -45,9 +45,11 @@ int RunGet(const std::vector<std::string>& keys);
 // takes it back.
 int PrintSettingsForSet();
 int RunUndo(bool dry_run);
-// export --replace FILE, export - and export --into FILE -.
+// export --replace FILE, export - and export --into FILE -; dry_run: export
+// [--replace] --dry-run FILE, which prints the diff of FILE against what the
+// export would save and writes nothing (0: it would save; 2: it would refuse).
 int RunExportReplacing(const ModuleChoice& module, const std::string& file, bool replace,
-                       const std::string& into);
+                       const std::string& into, bool dry_run);
 
 // Why an export refused to save over file, on standard error (and as the
 // JSON's refusal), pointing to check for the place; a refusal that the

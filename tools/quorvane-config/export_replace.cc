@@ -1,11 +1,13 @@
-// export --replace, export - and an export to a file that does not exist yet:
-// the file is loaded once by the module's loader, under the writers' lock that
-// every export of it takes, and judged by the export's own overwrite rule; the
-// sections are taken out of the tree that was loaded, the module exports into
-// a file in a private scratch folder, and the result goes in the file's place
-// through the replacement of exactly the file that was loaded. The file keeps
-// its owner, group, permission bits, extended attributes and ACLs, changes in
-// one step or not at all, and is refused when it changed since it was loaded.
+// export --replace, export -, export --dry-run and an export to a file that
+// does not exist yet: the file is loaded once by the module's loader, under
+// the writers' lock that every export of it takes, and judged by the export's
+// own overwrite rule; the sections are taken out of the tree that was loaded,
+// the module exports into a file in a private scratch folder, and the result
+// goes in the file's place through the replacement of exactly the file that
+// was loaded. The file keeps its owner, group, permission bits, extended
+// attributes and ACLs, changes in one step or not at all, and is refused when
+// it changed since it was loaded. The same bytes are not written again. A dry
+// run stops before the replacement and shows what it would have written.
 #include <tinyxml.h>
 
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "findings.h"
 #include "input_file.h"
 #include "json_output.h"
+#include "line_diff.h"
 #include "port/port.h"
 #include "report.h"
 #include "scratch.h"
@@ -66,10 +69,16 @@ int RemoveSections(TiXmlDocument& document) {
   return removed;
 }
 
-// The module's export over tree (null: the module's own export to no file,
-// the section alone), made in a folder of ours alone; *result is the file it
-// saved.
-int ExportOver(const ConfigModule& module, const TiXmlDocument* tree, const std::string& shown,
+// What the module's export starts from in the scratch folder: the tree as the
+// save prints it, or the file's own bytes; with neither, no file.
+struct ExportStart {
+  const TiXmlDocument* tree = nullptr;
+  const std::string* bytes = nullptr;
+};
+
+// The module's export over start, made in a folder of ours alone; *result is
+// the file it saved.
+int ExportOver(const ConfigModule& module, const ExportStart& start, const std::string& shown,
                std::string* result) {
   std::string error;
   std::unique_ptr<ScratchFolder> folder = ScratchFolder::Create(&error);
@@ -78,7 +87,8 @@ int ExportOver(const ConfigModule& module, const TiXmlDocument* tree, const std:
     return kNotLoadedOrSaved;
   }
   const std::string work = (folder->path() / "export.xml").u8string();
-  if (tree != nullptr && !mavrelon::SaveConfigFile(*tree, WidePath(work).c_str())) {
+  if ((start.tree != nullptr && !mavrelon::SaveConfigFile(*start.tree, WidePath(work).c_str())) ||
+      (start.bytes != nullptr && folder->Write("export.xml", *start.bytes).empty())) {
     Error("cannot write a scratch copy of " + shown + "; it is unchanged");
     return kNotLoadedOrSaved;
   }
@@ -106,10 +116,54 @@ bool WriteAll(std::FILE* stream, const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
 
+// A dry run's answer: the diff of file (before: its bytes; null when there is
+// none) against after, what the export would save, with each line's
+// controls escaped for the terminal, or exact as the JSON's diff.
+int ReportPreview(const std::string& file, const std::string* before, const std::string& after,
+                  bool replace) {
+  const bool would_change = before == nullptr || *before != after;
+  const std::string diff = UnifiedDiff(before != nullptr ? *before : std::string(), after,
+                                       before != nullptr ? file : std::string("/dev/null"), file);
+  int added = 0;
+  int removed = 0;
+  std::size_t at = 0;
+  for (int line = 0; at < diff.size(); ++line) {
+    const std::size_t end = diff.find('\n', at);
+    if (line >= 2) {  // past the two names
+      added += diff[at] == '+' ? 1 : 0;
+      removed += diff[at] == '-' ? 1 : 0;
+    }
+    if (!JsonOutput()) std::cout << EscapeControls(diff.substr(at, end - at)) << '\n';
+    at = end + 1;
+  }
+  if (JsonOutput()) {
+    JsonReport()["dry_run"] = true;
+    JsonReport()["changed"] = false;
+    JsonReport()["would_change"] = would_change;
+    JsonReport()["diff"] = diff;
+  } else {
+    std::cout.flush();
+    if (!std::cout.good()) {
+      Error("cannot write to standard output");
+      return kNotLoadedOrSaved;
+    }
+  }
+  std::string summary = std::string("dry run of export ") + (replace ? "--replace " : "") + file;
+  if (!would_change) {
+    summary += ": it holds the bytes that the export would save, so it would stay unchanged";
+  } else {
+    summary += ": the export would " + std::string(before == nullptr ? "create it" : "save it") +
+               " with " + std::to_string(added) + " line" + (added == 1 ? "" : "s") +
+               " added and " + std::to_string(removed) + " removed";
+  }
+  Summary(summary + "; nothing was written");
+  return kSuccess;
+}
+
 }  // namespace
 
 int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool replace,
-                       const std::string& into) {
+                       const std::string& into, bool dry_run) {
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
@@ -130,6 +184,15 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   if (to_output && !source.empty() && loaded.state() != port::PathState::kFile) {
     if (JsonOutput()) JsonReport()["refusal"] = "not_read";
     Error("cannot read " + source);
+    return kNotLoadedOrSaved;
+  }
+
+  // The file's bytes as they are, read from the stream that the load then
+  // reads again: what a write is compared with, and a dry run's diff.
+  std::string before;
+  const bool found = !to_output && loaded.stream() != nullptr;
+  if (found && !ReadStreamBytes(loaded.stream(), &before)) {
+    Error("cannot read " + file + "; it is unchanged");
     return kNotLoadedOrSaved;
   }
 
@@ -156,9 +219,19 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   if (fresh) document.LinkEndChild(new TiXmlElement(kRoot));
 
   // Made before the export runs: a file that may not be written is refused
-  // before anything else is done.
+  // before anything else is done. A dry run makes nothing beside the file; of
+  // the refusals of Create it sees the links not followed.
   std::unique_ptr<port::Replacement> replacement;
-  if (!to_output) {
+  const std::string link = dry_run ? LinkNotFollowed(file) : std::string();
+  if (!link.empty() && !replace) {
+    ReportRefusal(file, std::nullopt);
+    return kNotLoadedOrSaved;
+  }
+  if (!link.empty()) {
+    Error("cannot write " + file + ": " + link + "; it is unchanged");
+    return kNotLoadedOrSaved;
+  }
+  if (!to_output && !dry_run) {
     replacement = port::Replacement::Create(loaded, port::Replacement::Mode::kBinary);
     if (!replacement) {
       // Worded as the plain export's failure to save, which this is for a
@@ -173,8 +246,16 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     }
   }
 
+  // The plain export's dry run gives the module the file's own bytes, as the
+  // export itself would read them.
+  ExportStart start;
+  if (dry_run && !replace && found) {
+    start.bytes = &before;
+  } else if (keeps_tree || fresh) {
+    start.tree = &document;
+  }
   std::string text;
-  const int status = ExportOver(*module, keeps_tree || fresh ? &document : nullptr, shown, &text);
+  const int status = ExportOver(*module, start, shown, &text);
   if (status != kSuccess) return status;
 
   if (to_output) {
@@ -193,6 +274,16 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     return kSuccess;
   }
 
+  if (dry_run) return ReportPreview(file, found ? &before : nullptr, text, replace);
+  // Written again, the same bytes would change only the file's times and
+  // identity; the replacement goes uncommitted, leaving nothing.
+  if (found && text == before) {
+    if (JsonOutput()) JsonReport()["changed"] = false;
+    Summary(file +
+         " is unchanged: it holds the bytes that the export would save, so nothing was "
+         "written");
+    return kSuccess;
+  }
   if (!WriteAll(replacement->stream(), text) || !replacement->Commit()) {
     Error("cannot put the new " + file +
           " in place (it was changed, replaced or made read-only since it was read, or the disk "

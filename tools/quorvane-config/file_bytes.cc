@@ -39,15 +39,19 @@ bool Read(const std::string& path, std::string* bytes, Failure* failure) {
   }
   std::FILE* stream = file.stream();
   if (stream == nullptr) return Fail("it cannot be opened", failure);
-  bytes->clear();
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes->append(buffer, got);
-  if (std::ferror(stream) != 0) return Fail("it cannot be read to its end", failure);
+  if (!ReadStreamBytes(stream, bytes)) return Fail("it cannot be read to its end", failure);
   return true;
 }
 
 }  // namespace
+
+bool ReadStreamBytes(std::FILE* stream, std::string* bytes) {
+  bytes->clear();
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes->append(buffer, got);
+  return std::ferror(stream) == 0;
+}
 
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why) {
   Failure failure;

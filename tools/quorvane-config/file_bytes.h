@@ -2,6 +2,7 @@
 #ifndef QUORVANE_CONFIG_FILE_BYTES_H_
 #define QUORVANE_CONFIG_FILE_BYTES_H_
 
+#include <cstdio>
 #include <string>
 
 namespace quorvane_config {
@@ -13,6 +14,10 @@ namespace quorvane_config {
 // words for a message, and errno is the system's code where it gave one
 // (else 0).
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why = nullptr);
+
+// The rest of stream, from where it stands to its end, in place of *bytes;
+// false on a read error.
+bool ReadStreamBytes(std::FILE* stream, std::string* bytes);
 
 }  // namespace quorvane_config
 

@@ -113,7 +113,12 @@ int Run(int argc, char** argv) {
       ->required();
   exporting->add_flag("--replace", args.replace,
                       "Take the wan_optimization sections out of FILE first, so that it holds "
-                      "one; FILE changes in one step, or not at all");
+                      "one; FILE changes in one step, or not at all. When it already holds "
+                      "the bytes that the export would save, nothing is written (\"unchanged\")");
+  exporting->add_flag("--dry-run", args.dry_run,
+                      "Print a unified diff of FILE against what the export (with --replace: "
+                      "export --replace) would save, and write nothing; exit status 0 when the "
+                      "export would save, 2 when it would refuse, with the reason");
   exporting
       ->add_option("--into", args.into,
                    "With FILE -: export into a copy of this file instead of an empty document")
@@ -326,8 +331,12 @@ int Run(int argc, char** argv) {
         Error("--into goes with the FILE -, for an export to standard output");
         return kUsageError;
       }
-      if (args.replace || IsStandardStream(args.file))
-        return RunExportReplacing(args.module, args.file, args.replace, args.into);
+      if (args.dry_run && IsStandardStream(args.file)) {
+        Error("--dry-run previews a write to FILE; export - writes no file");
+        return kUsageError;
+      }
+      if (args.replace || args.dry_run || IsStandardStream(args.file))
+        return RunExportReplacing(args.module, args.file, args.replace, args.into, args.dry_run);
       return RunExport(args.module, args.file);
     }
     std::unique_ptr<InputFile> input = InputFile::Open(args.file);

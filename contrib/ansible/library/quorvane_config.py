@@ -13,12 +13,13 @@ DOCUMENTATION = r"""
 module: quorvane_config
 short_description: WAN-optimization settings of the quorvane endpoint client
 description:
-  - Ensures stored WAN-optimization settings, or imports a host configuration
-    file, through C(quorvane-config) on the managed machine.
+  - Ensures stored WAN-optimization settings, imports a host configuration
+    file, or ensures that a host configuration file holds the stored settings,
+    through C(quorvane-config) on the managed machine.
   - The tool checks every value; a value it refuses fails the task in check
     mode exactly as in a real run.
   - In check mode only the tool's dry runs are called (C(set --dry-run),
-    C(import --dry-run)), which write nothing.
+    C(import --dry-run), C(export --replace --dry-run)), which write nothing.
   - C(changed) is what the tool reports it changed (or, in check mode, would
     change); a second run with the same arguments reports no change.
 author:
@@ -55,6 +56,16 @@ options:
   import_file:
     type: path
     description: A host configuration file whose wan_optimization section is imported.
+  export_file:
+    type: path
+    description:
+      - A host configuration file that is to hold exactly one wan_optimization
+        section, with the stored settings, and everything else it holds as
+        the module's export writes it (the tool's C(export --replace)).
+      - C(changed) only when the file's bytes change; the diff is the tool's
+        unified diff of the file against what the export would save (its
+        C(export --replace --dry-run)). A file that the export refuses to save
+        over fails the task, in check mode as in a real run.
   strict:
     type: bool
     default: false
@@ -105,6 +116,11 @@ EXAMPLES = r"""
     import_file: /etc/quorvane/site.xml
     strict: true
 
+- name: Keep the stored settings in the host's configuration file
+  quorvane_config:
+    export_file: /etc/quorvane/host.xml
+  diff: true
+
 - name: Work on another store, with the diff of what would change
   quorvane_config:
     store: /srv/quorvane/settings.json
@@ -150,9 +166,16 @@ diff:
       changes, and nothing for the others, in the same order; a value that is
       the host's default is marked C((host default)). Check mode gives the
       same diff as the real run."
+    - "With O(export_file), C(prepared) instead: the tool's unified diff of
+      the file against what the export saves, empty when its bytes stay."
   returned: success
   type: dict
   sample: {before: "protocols: http, cifs, mapi, ftp (15)\n", after: "protocols: http, ftp (9)\n"}
+removed_sections:
+  description: Export only; how many wan_optimization sections the file held.
+  returned: when export_file is given
+  type: int
+  sample: 1
 """
 
 import json
@@ -310,6 +333,20 @@ def import_file(module):
     return result
 
 
+def export_file(module):
+    path = module.params["export_file"]
+    # The dry run is the one call of check mode; in a real run it shows the
+    # diff and refuses, as the export would, before anything is written.
+    dry = run_tool(module, ["export", "--replace", "--dry-run", path], accept=(0,))
+    result = {"changed": bool(dry.get("would_change")), "diff": {"prepared": dry.get("diff") or ""},
+              "removed_sections": dry.get("removed_sections") or 0}
+    if module.check_mode:
+        return result
+    done = run_tool(module, ["export", "--replace", path], accept=(0,))
+    result.update(changed=bool(done.get("changed")))
+    return result
+
+
 def main():
     module = AnsibleModule(
         argument_spec=dict(
@@ -319,18 +356,22 @@ def main():
             database_path=dict(type="str"),
             default=dict(type="list", elements="str", choices=list(KEYS)),
             import_file=dict(type="path"),
+            export_file=dict(type="path"),
             strict=dict(type="bool", default=False),
             executable=dict(type="path", default="quorvane-config"),
             store=dict(type="path"),
             log=dict(type="path"),
             module_path=dict(type="path"),
         ),
-        mutually_exclusive=[["import_file", k] for k in KEYS + ("default",)],
-        required_one_of=[["import_file", "default"] + list(KEYS)],
+        mutually_exclusive=[[f, k] for f in ("import_file", "export_file")
+                            for k in KEYS + ("default", "import_file") if f != k],
+        required_one_of=[["import_file", "export_file", "default"] + list(KEYS)],
         supports_check_mode=True,
     )
     if module.params["import_file"]:
         module.exit_json(**import_file(module))
+    if module.params["export_file"]:
+        module.exit_json(**export_file(module))
     module.exit_json(**ensure_settings(module))
 
 

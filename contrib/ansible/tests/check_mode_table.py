@@ -2,10 +2,12 @@
 """The module in check mode and for real over a table of parameter values.
 
 Each row starts from a fresh store made by the tool, runs the module in check
-mode, then for real, and asserts: check mode leaves the store byte-identical;
-both runs fail, or neither, and those of the rows in FAILING; `changed` of
-both equals "the store's bytes differ" after the real run; and both give the
-same diff. A row that says what it expects is also held to that: whether
+mode, then for real, and asserts: check mode leaves the store (for an
+export_file row, the file) byte-identical; both runs fail, or neither, and
+those of the rows in FAILING; `changed` of both equals "the store's (the
+file's) bytes differ" after the real run; and both give the same diff, which
+for an export_file row patch(1) applies to the file as it was to give the
+file as it is. A row that says what it expects is also held to that: whether
 both runs fail, whether both report a change, and values that the store
 holds after the real run.
 
@@ -59,6 +61,10 @@ MODULE_BESIDE_TOOL = os.path.join(os.path.dirname(os.path.abspath(TOOL)), "libma
 # stored after the real run.
 FAILS = {"failed": True, "changed": False}
 SAME = {"failed": False, "changed": False}
+
+
+# An export_file row that writes the file.
+WRITES = {"failed": False, "changed": True}
 
 
 def changes(**stored):
@@ -122,6 +128,15 @@ ROWS = [
      FAILS),
     ("strict import of a clean file", ALL_STORED, {"import_file": "host.xml", "strict": True}),
     ("strict import over the host's defaults", None, {"import_file": "host.xml", "strict": True}),
+    # export_file changes the file only where its bytes change.
+    ("export into a file with another section", ALL_STORED, {"export_file": "host.xml"}, WRITES),
+    ("export into a file with two sections", ALL_STORED, {"export_file": "two_sections.xml"},
+     WRITES),
+    ("export into no file", ALL_STORED, {"export_file": "new.xml"}, WRITES),
+    ("export of what the file holds", ALL_STORED, {"export_file": "exported.xml"}, SAME),
+    ("export over a file that does not load", ALL_STORED, {"export_file": "broken.xml"}, FAILS),
+    ("export with settings to set", ALL_STORED,
+     {"export_file": "host.xml", "enabled": False}, FAILS),
 ]
 
 # The rows whose runs must fail, in check mode as for real: these, and those
@@ -176,10 +191,24 @@ def unmet(expected, checked, real, work):
     return problems
 
 
+def unpatched(before, diff, after, work):
+    """Whether patch(1) turns before into after by diff."""
+    copy, patch = os.path.join(work, "patched"), os.path.join(work, "diff")
+    with open(copy, "wb") as f:
+        f.write(before or b"")
+    with open(patch, "w") as f:
+        f.write(diff or "")
+    done = subprocess.run(["patch", "--quiet", "--force", "--batch", copy, patch],
+                          capture_output=True, text=True)
+    if done.returncode != 0 or read(copy) != (after or b""):
+        return ["patch of the diff does not give the file: %s %r" % (done.stdout, diff)]
+    return []
+
+
 def run_module(work, params, check_mode):
     args = dict(params, executable=TOOL, store=os.path.join(work, "store.json"),
                 log=os.path.join(work, "log"))
-    for key in ("import_file", "module_path"):
+    for key in ("import_file", "export_file", "module_path"):
         if key in args:
             args[key] = os.path.join(work, args[key])
     path = os.path.join(work, "args.json")
@@ -211,18 +240,25 @@ def main():
                 f.write("<quorvane_configuration><proxy/></quorvane_configuration>\n")
             with open(os.path.join(work, "broken.xml"), "w") as f:
                 f.write(HOST_FILE[:-30])
+            with open(os.path.join(work, "two_sections.xml"), "w") as f:
+                f.write(HOST_FILE.replace("</quorvane_configuration>",
+                                          "<wan_optimization/></quorvane_configuration>"))
             if isinstance(setup, bytes):
                 with open(os.path.join(work, "store.json"), "wb") as f:
                     f.write(setup)
             elif setup:
                 tool(work, "set", *setup)
-            store = os.path.join(work, "store.json")
+            if "export_file" in params:
+                shutil.copy(os.path.join(work, "host.xml"), os.path.join(work, "exported.xml"))
+                tool(work, "export", "--replace", os.path.join(work, "exported.xml"))
+            # What the row changes: the store, or the file it exports into.
+            store = os.path.join(work, params.get("export_file", "store.json"))
             before = read(store)
             files = snapshot(work)
             checked = run_module(work, params, True)
             problems = []
             if read(store) != before:
-                problems.append("check mode changed the store")
+                problems.append("check mode changed " + os.path.basename(store))
             elif snapshot(work) != files:
                 problems.append("check mode wrote beside the store: %s" % sorted(
                     set(snapshot(work).items()) ^ set(files.items())))
@@ -246,8 +282,11 @@ def main():
                     key = line.split(":")[0]
                     if not any(c["key"] == key for c in result.get("changes") or []):
                         problems.append("%s mode's diff lists %s, which does not change" % (mode, key))
-            if differs and not real.get("failed") and not (real.get("diff") or {}).get("after"):
+            diff = real.get("diff") or {}
+            if differs and not real.get("failed") and not (diff.get("after") or diff.get("prepared")):
                 problems.append("the store changed but the diff is empty")
+            if "export_file" in params and not real.get("failed"):
+                problems += unpatched(before, diff.get("prepared"), read(store), work)
             if expected:
                 problems += unmet(expected[0], checked, real, work)
             print("%-40s changed=%-5s failed=%-5s %s" % (

@@ -59,6 +59,9 @@ TEST_F(LockHeldTest, EveryWriterGivesUpAfterTheBoundAndChangesNothing) {
       {{"export", "--json", file.string()}, kFileLock},
       {{"set", "max_disk_cache_size_mb=7"}, kStoreLock},
       {{"import", import.string()}, kStoreLock},
+      // A dry run takes the export's lock, and is refused as the export is.
+      {{"export", "--dry-run", file.string()}, kFileLock},
+      {{"export", "--replace", "--dry-run", "--json", file.string()}, kFileLock},
   };
   const auto start = std::chrono::steady_clock::now();
   std::vector<StartedTool> started;
@@ -82,6 +85,7 @@ TEST_F(LockHeldTest, EveryWriterGivesUpAfterTheBoundAndChangesNothing) {
   const nlohmann::json json = Json(runs[2]);
   EXPECT_EQ(json.value("refusal", ""), "locked");
   EXPECT_EQ(json.value("last_error", 0), EWOULDBLOCK);
+  EXPECT_EQ(Json(runs.back()).value("refusal", ""), "locked");
   EXPECT_GE(seconds, mavrelon::port::kLockWaitMs / 1000);
   EXPECT_LT(seconds, mavrelon::port::kLockWaitMs / 1000 + 30);
   EXPECT_EQ(ReadBytes(file), text);

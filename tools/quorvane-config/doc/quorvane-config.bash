@@ -76,7 +76,7 @@ _quorvane_config() {
 
   local options="--json"
   case $command in
-    export) options="--replace --into --json" ;;
+    export) options="--replace --dry-run --into --json" ;;
     import) options="--dry-run --show --strict --require-section --json" ;;
     undo) options="--dry-run --json" ;;
     set) options="--dry-run --default --json" ;;
