@@ -110,7 +110,7 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
   // A file that is not there yet is made whole, root and section, by the
   // replacing export; a file that appears meanwhile is refused by its commit.
   if (port::OpenedFile(WidePath(file).c_str()).state() == port::PathState::kMissing)
-    return RunExportReplacing(choice, file, false, "");
+    return RunExportReplacing(choice, file, false, "", false);
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
 
