@@ -228,7 +228,9 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
     return kNotLoadedOrSaved;
   }
   if (!link.empty()) {
-    Error("cannot write " + file + ": " + link + "; it is unchanged");
+    // Worded as the export's own refusal of the same link.
+    if (JsonOutput()) JsonReport()["refusal"] = "not_saved";
+    Error("could not save " + file + ": " + link + "; it is unchanged");
     return kNotLoadedOrSaved;
   }
   if (!to_output && !dry_run) {
