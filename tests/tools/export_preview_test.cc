@@ -3,7 +3,6 @@
 // same.
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "posix/program_child.h"
 #include "tool_fixture.h"
 
 namespace tools_test {
@@ -77,10 +77,7 @@ class ExportPreviewTest : public ToolTest {
     const fs::path patch = dir_ / "preview.diff";
     WriteBytes(copy, before);
     WriteBytes(patch, diff);
-    const std::string command = "patch --quiet --force --batch " + copy.string() + " < " +
-                                patch.string() + " > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << diff;
+    EXPECT_TRUE(testing_support::PatchApplies(copy.string(), patch.string())) << diff;
     return ReadBytes(copy);
   }
 };

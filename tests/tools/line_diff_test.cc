@@ -1,9 +1,6 @@
 // The preview's unified diff: exact hunks for the shapes that matter, and for
 // random texts a script that patch(1) applies and that is a shortest one.
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -13,6 +10,7 @@
 
 #include "files.h"
 #include "line_diff.h"
+#include "posix/program_child.h"
 #include "temp_dir.h"
 
 namespace tools_test {
@@ -85,8 +83,11 @@ bool Apply(const std::string& before, const std::string& diff, std::string* afte
   std::size_t next = 0;  // the first line of before not yet copied
   after->clear();
   for (std::size_t i = 2; i < diff_lines.size();) {
-    unsigned long old_start = 0;
-    if (std::sscanf(diff_lines[i].c_str(), "@@ -%lu", &old_start) != 1) return false;
+    const char* digits = diff_lines[i].c_str() + 4;  // after "@@ -"
+    char* end = nullptr;
+    if (diff_lines[i].rfind("@@ -", 0) != 0) return false;
+    const unsigned long old_start = std::strtoul(digits, &end, 10);
+    if (end == digits) return false;
     std::size_t at = old_start == 0 ? 0 : old_start - 1;
     if (diff_lines[i].find(",0 +") != std::string::npos) at = old_start;  // empty old range
     if (at < next) return false;
@@ -136,7 +137,8 @@ std::string Text(const std::vector<int>& lines, bool last_line_end) {
 }
 
 TEST(UnifiedDiffTest, RandomTextsGetAShortestScriptThatPatchApplies) {
-  std::mt19937 random(20270102);
+  // A fixed seed, so that a failing text can be made again.
+  std::mt19937 random(20270102);  // NOLINT(cert-msc51-cpp)
   testing_support::TempDir dir;
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
@@ -164,10 +166,8 @@ TEST(UnifiedDiffTest, RandomTextsGetAShortestScriptThatPatchApplies) {
     // patch(1) reads the same format and gives the same text.
     testing_support::WriteBytes(dir / "file", before);
     testing_support::WriteBytes(dir / "diff", UnifiedDiff(before, after, "file", "file"));
-    const std::string command = "patch --quiet --force --batch " + (dir / "file").string() + " < " +
-                                (dir / "diff").string() + " > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << diff;
+    ASSERT_TRUE(testing_support::PatchApplies((dir / "file").string(), (dir / "diff").string()))
+        << diff;
     EXPECT_EQ(testing_support::ReadBytes(dir / "file"), after) << diff;
   }
 }

@@ -61,6 +61,10 @@ ChildEnd EndOf(int wait_status);
 // Waits for the child pid to end.
 ChildEnd WaitForChild(pid_t pid);
 
+// patch(1) applied to file, the unified diff read from the file diff; true
+// when it applied.
+bool PatchApplies(const std::string& file, const std::string& diff);
+
 // Runs line with its standard output read back through a pipe into *out;
 // the other streams are this process's.
 ChildEnd RunForOutput(const ProgramLine& line, std::string* out);

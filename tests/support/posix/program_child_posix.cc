@@ -75,6 +75,16 @@ ChildEnd WaitForChild(pid_t pid) {
   return EndOf(wait_status);
 }
 
+bool PatchApplies(const std::string& file, const std::string& diff) {
+  const ProgramLine line({"/usr/bin/patch", "--quiet", "--force", "--batch", file},
+                         EnvironmentWith({}));
+  ChildStreams streams;
+  streams.in = diff.c_str();
+  streams.out = "/dev/null";
+  streams.err = "/dev/null";
+  return WaitForChild(StartChild(line, streams)).status == 0;
+}
+
 ChildEnd RunForOutput(const ProgramLine& line, std::string* out) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return {};
