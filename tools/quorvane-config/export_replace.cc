@@ -282,8 +282,8 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   if (found && text == before) {
     if (JsonOutput()) JsonReport()["changed"] = false;
     Summary(file +
-         " is unchanged: it holds the bytes that the export would save, so nothing was "
-         "written");
+            " is unchanged: it holds the bytes that the export would save, so nothing was "
+            "written");
     return kSuccess;
   }
   if (!WriteAll(replacement->stream(), text) || !replacement->Commit()) {
