@@ -34,7 +34,8 @@ struct OpenedFile::Impl {
   struct stat info {};
   std::FILE* stream = nullptr;
   // A writer's lock (OpenedFile::ForWriting): a read descriptor of the
-  // pinned file of its own, holding flock(LOCK_EX); -1 when none is held.
+  // pinned file of its own, on which flock(LOCK_EX | LOCK_NB) succeeded
+  // within the writers' bound (kLockWaitMs); -1 when none is held.
   int lock = -1;
 };
 

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <windows.h>
 
 #include "port/fault_seam.h"
@@ -17,7 +19,9 @@ namespace internal {
 // As a crash: no DLL detach, no exit handlers, no flush of the C runtime.
 void StopProcess() {
   ::TerminateProcess(::GetCurrentProcess(), kStopExitCode);
-  for (;;) ::Sleep(INFINITE);  // TerminateProcess of oneself does not return
+  // Not reached when the system ends the process; should it refuse, the
+  // process still ends at once rather than wait.
+  std::_Exit(kStopExitCode);
 }
 
 }  // namespace internal
