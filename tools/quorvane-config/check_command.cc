@@ -50,10 +50,16 @@ int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* 
   return check.findings.empty() ? kSuccess : kValueWarnings;
 }
 
-std::string StrictRefusal(const std::string& shown, const FileCheck& check) {
+ImportFindings ReportImportFindings(const std::string& file, bool strict, std::string* refusal) {
+  const std::optional<CheckContext> context = ContextFromStore();
+  if (!context) return ImportFindings::kStoreUnreadable;
+  const FileCheck check = CheckConfigFile(file, *context);
+  if (ReportFindings(ShownName(file), check, stderr) != kValueWarnings || !strict)
+    return ImportFindings::kGoOn;
   const std::size_t count = check.findings.size();
-  return "--strict: " + shown + " has " + std::to_string(count) + " finding" +
-         (count == 1 ? "" : "s") + " (as check shows)";
+  *refusal = "--strict: " + ShownName(file) + " has " + std::to_string(count) + " finding" +
+             (count == 1 ? "" : "s") + " (as check shows)";
+  return ImportFindings::kRefused;
 }
 
 int RunCheck(const std::string& file) {

@@ -72,8 +72,12 @@ std::optional<CheckContext> ContextFromStore();
 // Prints the findings (or puts them in the JSON object) and gives check's
 // exit status for them; on standard error each as a message, prefixed.
 int ReportFindings(const std::string& shown, const FileCheck& check, std::FILE* out);
-// "--strict: FILE has N findings", for an import that refuses them.
-std::string StrictRefusal(const std::string& shown, const FileCheck& check);
+// Before an import or its dry run: check's findings on file, from the store
+// as the module will find it, printed on standard error. kStoreUnreadable:
+// the store cannot be read, nothing printed. kRefused: strict, and the file
+// has findings; *refusal then says so ("--strict: FILE has N findings").
+enum class ImportFindings { kGoOn, kStoreUnreadable, kRefused };
+ImportFindings ReportImportFindings(const std::string& file, bool strict, std::string* refusal);
 
 }  // namespace quorvane_config
 

@@ -57,20 +57,20 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict,
   }
 
   // What a person would not expect, from reading the file as the module does.
-  std::optional<CheckContext> context = ContextFromStore();
-  if (!context) {
+  std::string refusal;
+  const ImportFindings findings = ReportImportFindings(file, strict, &refusal);
+  if (findings == ImportFindings::kStoreUnreadable) {
     Error(CannotReadStore(real_store));
     return kNotLoadedOrSaved;
   }
-  FileCheck check = CheckConfigFile(file, *context);
   if (JsonOutput()) JsonReport()["dry_run"] = true;
-  if (ReportFindings(ShownName(file), check, stderr) == kValueWarnings && strict) {
+  if (findings == ImportFindings::kRefused) {
     if (JsonOutput()) {
       JsonReport()["changes"] = nlohmann::json::array();
       JsonReport()["changed"] = false;
       JsonReport()["would_change"] = false;
     }
-    Error(StrictRefusal(ShownName(file), check) + "; an import would store nothing");
+    Error(refusal + "; an import would store nothing");
     return kValueWarnings;
   }
 

@@ -70,23 +70,22 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
       return kNotLoadedOrSaved;
     }
     // The findings of check, from the store as the module will find it.
-    if (!temporary) {
-      std::optional<CheckContext> context = ContextFromStore();
-      if (!context) {
-        Error(CannotReadStore(store) + "; nothing was imported, it is unchanged");
-        return kNotLoadedOrSaved;
+    std::string refusal;
+    const ImportFindings findings =
+        temporary ? ImportFindings::kGoOn : ReportImportFindings(file, strict, &refusal);
+    if (findings == ImportFindings::kStoreUnreadable) {
+      Error(CannotReadStore(store) + "; nothing was imported, it is unchanged");
+      return kNotLoadedOrSaved;
+    }
+    if (findings == ImportFindings::kRefused) {
+      if (JsonOutput()) {
+        JsonReport()["dry_run"] = false;
+        JsonReport()["changes"] = nlohmann::json::array();
+        JsonReport()["changed"] = false;
+        JsonReport()["settings"] = before ? SettingsJson(*before) : nlohmann::json();
       }
-      const FileCheck check = CheckConfigFile(file, *context);
-      if (ReportFindings(ShownName(file), check, stderr) == kValueWarnings && strict) {
-        if (JsonOutput()) {
-          JsonReport()["dry_run"] = false;
-          JsonReport()["changes"] = nlohmann::json::array();
-          JsonReport()["changed"] = false;
-          JsonReport()["settings"] = before ? SettingsJson(*before) : nlohmann::json();
-        }
-        Error(StrictRefusal(ShownName(file), check) + unchanged);
-        return kValueWarnings;
-      }
+      Error(refusal + unchanged);
+      return kValueWarnings;
     }
     const unsigned long failures_before = StoreWriteFailures();
     const unsigned long log_failures_before = LogWriteFailures();
