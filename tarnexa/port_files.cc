@@ -88,7 +88,8 @@ bool AppendToFile(const std::wstring& path, const std::wstring& store_path,
 }
 
 bool RemoveCompanion(const std::wstring& path, const std::wstring& store_path) {
-  OpenedFile companion = mavrelon::port::OpenCompanion(path.c_str(), CompanionPrincipal(store_path));
+  OpenedFile companion =
+      mavrelon::port::OpenCompanion(path.c_str(), CompanionPrincipal(store_path));
   if (companion.state() == PathState::kUnreachable ||
       !mavrelon::port::RemoveCompanion(std::move(companion))) {
     NoteCompanionError(path);

@@ -130,7 +130,8 @@ bool AppendedFile::Append(const std::string& bytes) {
     const DWORD chunk = rest > 0x40000000 ? 0x40000000 : static_cast<DWORD>(rest);
     DWORD written = 0;
     const BOOL ok = fault_seam::Through(
-        BOOL{FALSE}, [&] { return ::WriteFile(file, bytes.data() + done, chunk, &written, nullptr); },
+        BOOL{FALSE},
+        [&] { return ::WriteFile(file, bytes.data() + done, chunk, &written, nullptr); },
         [&] {
           DWORD part = 0;
           ::WriteFile(file, bytes.data() + done, chunk / 2, &part, nullptr);
@@ -184,10 +185,9 @@ bool RemoveCompanion(OpenedFile companion) {
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  Closer file{seamed::CreateFileW(impl->path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll,
-                                  nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                  nullptr)};
+  Closer file{seamed::CreateFileW(
+      impl->path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   FileId id;
   if (!IsTheCompanion(file.handle, impl->path.c_str(), &id)) return false;
