@@ -353,7 +353,10 @@ AppendedFile OpenCompanionToAppend(const wchar_t* path, const OpenedFile& princi
 // that file: the name is taken away only while it still denotes it (POSIX:
 // an fstatat without following in the folder that was opened, then unlinkat
 // there; Windows: a handle of the name, opened without following, whose
-// identity and final name are checked before it is marked for deletion).
+// identity and final name are checked before it is marked for deletion). On
+// POSIX that is a check right before the unlink, not a lock: a file renamed
+// over the name between the two is removed; a link or another folder on the
+// way put there meanwhile cannot aim it elsewhere.
 // companion's stream is closed first: on Windows the file goes when its last
 // handle closes. True when the file was removed or nothing is there any
 // more, and, with nothing done, when companion found nothing. False, with
