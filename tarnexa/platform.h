@@ -93,6 +93,8 @@ std::wstring LastFileErrorText();
 // when it belongs to the caller or to the store's owner (POSIX): anything
 // else is refused and nothing is written. store_path: the store they go with.
 
+// Both are the platform layer's (port_files.cc), by its rules for companions.
+
 // Appends bytes to the companion at path with one write, creating it (the
 // caller's alone) when it is missing.
 bool AppendToFile(const std::wstring& path, const std::wstring& store_path,
@@ -102,11 +104,20 @@ bool AppendToFile(const std::wstring& path, const std::wstring& store_path,
 // when nothing is there afterwards.
 bool RemoveCompanion(const std::wstring& path, const std::wstring& store_path);
 
+// What the platform layer's companion rules take as the store: on POSIX the
+// store's file, whose owner may own its companions too; on Windows, where
+// no such rule is, nothing, so that no log line holds the store open.
+mavrelon::port::OpenedFile CompanionPrincipal(const std::wstring& store_path);
+
 // Why the last refusal or failure of a companion on this thread happened, in
 // words for a message.
 std::wstring LastCompanionErrorText();
 // The same for a companion that the platform layer's OpenCompanion refused.
 std::wstring OpenCompanionErrorText();
+// Notes why a companion was refused, for LastCompanionErrorText.
+void NoteCompanionRefusal(const std::wstring& why);
+// Notes the failure of a system call, in the system's words.
+void NoteCompanionFailure();
 
 // An exclusive advisory lock on a lock file, held while the object lives.
 // It excludes other processes and other holders in this process alike;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "port/port.h"
 #include "tarnexa/platform.h"
@@ -26,6 +27,16 @@ OpenedFile WriteTarget(const std::wstring& path) {
     return OpenedFile();
   }
   return found;
+}
+
+constexpr wchar_t kRefusedLinkOnTheWay[] =
+    L"a symbolic link on the way belongs to another user, in a folder that others may write; it "
+    L"is not followed";
+
+// Notes why the platform layer refused the companion at path or failed on it.
+void NoteCompanionError(const std::wstring& path) {
+  NoteCompanionRefusal(mavrelon::port::MeetsRefusedLink(path.c_str()) ? kRefusedLinkOnTheWay
+                                                                      : OpenCompanionErrorText());
 }
 
 }  // namespace
@@ -63,6 +74,30 @@ bool IsNewFileThroughLink(const std::wstring& path, std::wstring* why) {
   return true;
 }
 
+bool AppendToFile(const std::wstring& path, const std::wstring& store_path,
+                  const std::string& bytes) {
+  mavrelon::port::AppendedFile file =
+      mavrelon::port::OpenCompanionToAppend(path.c_str(), CompanionPrincipal(store_path));
+  if (!file.is_open()) {
+    NoteCompanionError(path);
+    return false;
+  }
+  const bool written = file.Append(bytes);
+  if (!written) NoteCompanionFailure();
+  return file.Close() && written;
+}
+
+bool RemoveCompanion(const std::wstring& path, const std::wstring& store_path) {
+  OpenedFile companion =
+      mavrelon::port::OpenCompanion(path.c_str(), CompanionPrincipal(store_path));
+  if (companion.state() == PathState::kUnreachable ||
+      !mavrelon::port::RemoveCompanion(std::move(companion))) {
+    NoteCompanionError(path);
+    return false;
+  }
+  return true;
+}
+
 std::wstring HeldElsewhereText(unsigned wait_ms) {
   const std::wstring waited = wait_ms % 1000 == 0 ? std::to_wstring(wait_ms / 1000) + L" seconds"
                                                   : std::to_wstring(wait_ms) + L" milliseconds";
@@ -73,9 +108,7 @@ bool IsPlantedStore(const std::wstring& path, std::wstring* why) {
   const int saved = errno;
   bool planted = false;
   if (mavrelon::port::MeetsRefusedLink(path.c_str())) {
-    *why =
-        L"a symbolic link on the way belongs to another user, in a folder that others may write; "
-        L"it is not followed";
+    *why = kRefusedLinkOnTheWay;
     planted = true;
   } else if (mavrelon::port::PlantedByAnother(OpenedFile(path.c_str()))) {
     *why = L"it belongs to another user, in a folder that others may write";

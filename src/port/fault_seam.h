@@ -2,10 +2,10 @@
 //
 // Each call of this layer on the file system whose outcome decides what it
 // does or leaves passes through Through(): the opens (to read, a folder, a
-// pin, a companion), the stats and link readings of a path's walk and of a
-// pinned or new file, the check before the swap, the replacement's new file,
-// its permission bits, the commit's flush, sync, link and rename, each
-// unlink, the writers' lock, a new folder; on Windows also the calls on a
+// pin, a companion, to append), the stats and link readings of a path's walk
+// and of a pinned or new file, the check before the swap or a removal, the
+// replacement's new file, its permission bits, the commit's flush, sync, link
+// and rename, an append's write, each unlink, the writers' lock, a new folder; on Windows also the calls on a
 // handle (its identity, its deletion mark, its attributes, its rename) and
 // the lock's mutex. Calls whose failure is ignored by design (copying an
 // owner or extended attributes) do not. Unarmed, the seam costs one relaxed

@@ -309,6 +309,62 @@ bool PlantedByAnother(const OpenedFile& file);
 // folder's security.
 bool TakeMetadataOf(Replacement& replacement, const OpenedFile& principal);
 
+// A companion open for appending (OpenCompanionToAppend): each write goes to
+// the file's end as it is at that moment, so lines that several writers
+// append never overwrite each other. Closed when destroyed or moved from.
+class AppendedFile {
+ public:
+  AppendedFile() noexcept = default;  // nothing open
+  AppendedFile(AppendedFile&& other) noexcept;
+  AppendedFile& operator=(AppendedFile&& other) noexcept;
+  AppendedFile(const AppendedFile&) = delete;
+  AppendedFile& operator=(const AppendedFile&) = delete;
+  ~AppendedFile();
+
+  bool is_open() const { return handle_ != -1; }
+  // Writes all of bytes at the end, with as few writes as the system takes
+  // (one for a log line). False when a write fails; the last-error value
+  // says why, and a write cut short leaves part of bytes in the file.
+  bool Append(const std::string& bytes);
+  // Closes the file; false when it was not open or the close failed.
+  bool Close();
+
+ private:
+  friend AppendedFile OpenCompanionToAppend(const wchar_t* path, const OpenedFile& principal);
+  explicit AppendedFile(std::intptr_t handle) noexcept : handle_(handle) {}
+
+  std::intptr_t handle_ = -1;  // a descriptor on POSIX, a HANDLE on Windows
+};
+
+// The companion at path opened for appending, by the rules of OpenCompanion:
+// its folder resolved as the rule for links in shared folders allows, its
+// final name never followed, a regular file of the process's user or of the
+// owner of principal's file (POSIX). A missing one is made, its owner's alone
+// (0600 less the umask on POSIX; its folder's security on Windows), and only
+// where nothing is at its name (O_EXCL, CREATE_NEW): a link there that leads
+// nowhere gets no file made at its end. The file written is the one checked:
+// POSIX checks the descriptor opened for appending against the file found,
+// Windows the handle itself. Not open when refused; the last-error value then
+// says why, as for OpenCompanion (on POSIX also EACCES for a link on the way
+// that is not followed).
+AppendedFile OpenCompanionToAppend(const wchar_t* path, const OpenedFile& principal);
+
+// Removes the file that companion, as OpenCompanion found it, is, and only
+// that file: the name is taken away only while it still denotes it (POSIX:
+// an fstatat without following in the folder that was opened, then unlinkat
+// there; Windows: a handle of the name, opened without following, whose
+// identity and final name are checked before it is marked for deletion). On
+// POSIX that is a check right before the unlink, not a lock: a file renamed
+// over the name between the two is removed; a link or another folder on the
+// way put there meanwhile cannot aim it elsewhere.
+// companion's stream is closed first: on Windows the file goes when its last
+// handle closes. True when the file was removed or nothing is there any
+// more, and, with nothing done, when companion found nothing. False, with
+// the last-error value saying why, for anything else: companion found no
+// file (EINVAL, ERROR_INVALID_PARAMETER), another file or a link is at the
+// name by now (ESTALE, ERROR_CANT_ACCESS_FILE), or the removal failed.
+bool RemoveCompanion(OpenedFile companion);
+
 }  // namespace mavrelon::port
 
 #endif  // MAVRELON_PORT_PORT_H_

@@ -1,11 +1,10 @@
 #include "tarnexa/posix/companions_posix.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "port/port.h"
 #include "tarnexa/platform.h"
@@ -15,29 +14,6 @@ namespace tarnexa::platform {
 namespace {
 
 thread_local std::wstring companion_error;
-
-// Retries what a signal interrupted; false on any other failure.
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// O_NOFOLLOW gives ELOOP for a link at the final name.
-void NoteOpenFailure(const std::string& path) {
-  if (errno == ELOOP)
-    NoteCompanionRefusal(L"a symbolic link is there, and it is not followed");
-  else
-    NoteCompanionFailure();
-  (void)path;
-}
 
 constexpr wchar_t kRefusedLink[] =
     L"a symbolic link on the way belongs to another user, in a folder that others may write; it "
@@ -114,41 +90,10 @@ std::wstring OpenCompanionErrorText() {
   }
 }
 
-bool AppendToFile(const std::wstring& path, const std::wstring& store_path,
-                  const std::string& bytes) {
-  std::string narrow;
-  if (!CompanionName(path, &narrow)) return false;
-  // O_NONBLOCK: a pipe there is not waited for; it is refused below.
-  const int fd =
-      ::open(narrow.c_str(),
-             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    NoteOpenFailure(narrow);
-    return false;
-  }
-  if (!AcceptCompanion(fd, store_path)) {
-    ::close(fd);
-    return false;
-  }
-  const bool written = WriteAll(fd, bytes);
-  if (!written) NoteCompanionFailure();
-  return (::close(fd) == 0 || errno == EINTR) && written;
-}
-
-bool RemoveCompanion(const std::wstring& path, const std::wstring& store_path) {
-  std::string narrow;
-  if (!CompanionName(path, &narrow)) return false;
-  const int fd = ::open(narrow.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
-  struct stat info, now;
-  const bool accepted = ::fstat(fd, &info) == 0 && !S_ISLNK(info.st_mode) &&
-                        AcceptCompanion(fd, store_path) && ::lstat(narrow.c_str(), &now) == 0 &&
-                        now.st_ino == info.st_ino && now.st_dev == info.st_dev;
-  ::close(fd);
-  if (!accepted) return false;
-  if (::unlink(narrow.c_str()) == 0 || errno == ENOENT) return true;
-  NoteCompanionFailure();
-  return false;
+mavrelon::port::OpenedFile CompanionPrincipal(const std::wstring& store_path) {
+  mavrelon::port::OpenedFile store(store_path.c_str());
+  if (std::FILE* stream = store.ReleaseStream()) std::fclose(stream);  // nothing of it is read
+  return store;
 }
 
 }  // namespace tarnexa::platform

@@ -1,5 +1,4 @@
-// What the POSIX side checks of the store's companions, shared by the lock,
-// the log and the backup's removal.
+// What the POSIX side checks of the store's lock.
 #ifndef TARNEXA_POSIX_COMPANIONS_POSIX_H_
 #define TARNEXA_POSIX_COMPANIONS_POSIX_H_
 
@@ -22,11 +21,6 @@ bool AcceptCompanion(int fd, const std::wstring& store_path);
 // for shared folders allows; the final name as it is, for O_NOFOLLOW. False,
 // with the reason noted, when the folder cannot be resolved.
 bool CompanionName(const std::wstring& path, std::string* name);
-
-// Notes why a companion was refused, for LastCompanionErrorText.
-void NoteCompanionRefusal(const std::wstring& why);
-// Notes the failure of a system call, in errno's words.
-void NoteCompanionFailure();
 
 }  // namespace tarnexa::platform
 

@@ -57,23 +57,6 @@ std::wstring Reachable(const wchar_t* path) {
   return Unlimited(std::move(full));
 }
 
-// "\\?\C:\..." or "\\?\UNC\...".
-std::wstring FinalPath(HANDLE file) {
-  const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-  std::wstring final_path;
-  for (DWORD size = ::GetFinalPathNameByHandleW(file, nullptr, 0, flags); size != 0;) {
-    final_path.assign(size, L'\0');
-    const DWORD length = ::GetFinalPathNameByHandleW(file, final_path.data(), size, flags);
-    if (length == 0) break;
-    if (length < size) {
-      final_path.resize(length);
-      return final_path;
-    }
-    size = length;
-  }
-  return {};
-}
-
 // Sharing everything lets a replacement rename over the file while it is
 // read. The stamp is taken before anything is read, so that a write in place
 // after it, read or not, tells at the commit. *swapped: the name reached
@@ -130,6 +113,22 @@ std::wstring ItselfIfNoLink(const wchar_t* path, const BY_HANDLE_FILE_INFORMATIO
 }
 
 }  // namespace
+
+std::wstring FinalPath(HANDLE file) {
+  const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  std::wstring final_path;
+  for (DWORD size = ::GetFinalPathNameByHandleW(file, nullptr, 0, flags); size != 0;) {
+    final_path.assign(size, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(file, final_path.data(), size, flags);
+    if (length == 0) break;
+    if (length < size) {
+      final_path.resize(length);
+      return final_path;
+    }
+    size = length;
+  }
+  return {};
+}
 
 bool StampOf(HANDLE file, FileStamp* stamp) {
   FILE_BASIC_INFO basic;

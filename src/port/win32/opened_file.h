@@ -60,6 +60,10 @@ struct OpenedFile::Impl {
   HANDLE lock = nullptr;  // the writers' lock, owned (ForWriting)
 };
 
+// The final path of what file has open, "\\?\C:\..." or "\\?\UNC\...";
+// empty when the system cannot tell it.
+std::wstring FinalPath(HANDLE file);
+
 // What path reaches right now, by a handle that reads nothing: kFile with
 // its identity and attributes only for a file on a disk, never a device or
 // a folder.
