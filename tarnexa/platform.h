@@ -32,8 +32,11 @@ bool IsSeparator(wchar_t c);
 // The platform's end of a line in a text file.
 const char* LineEnd();
 
-// Creates directory and every missing folder above it. True when it is a
-// folder afterwards.
+// Creates directory and every missing folder above it, by the platform
+// layer's MakeFolderChain (port_files.cc): each new one its owner's alone
+// (POSIX; Windows gives it the security that its folder passes on), an
+// existing one used only when it is a folder, reached as the rule for links
+// in shared folders allows. True when it is a folder afterwards.
 bool CreateDirectories(const std::wstring& directory);
 
 // True when directory is a folder now.
@@ -43,12 +46,19 @@ enum class ReadResult { kRead, kMissing, kFailed };
 
 // The whole file. kMissing when the file or a folder above it does not
 // exist; kFailed for every other failure, and for anything but a regular
-// file (a pipe, a device or a folder is never read or waited for). On POSIX
-// the file is found by the platform layer (port/port.h), so a link in a
-// shared folder is followed only as its rule allows (else EACCES), and a file
-// that another user could have put there (port::PlantedByAnother) is not
-// read (EPERM).
+// file (a pipe, a device or a folder is never read or waited for). The file
+// is found by the platform layer (port/port.h), so a link in a shared folder
+// is followed only as its rule allows (else EACCES), and a file that another
+// user could have put there (port::PlantedByAnother) is not read (EPERM).
+// One implementation for both platforms (port_files.cc).
 ReadResult ReadWholeFile(const std::wstring& path, std::string* content);
+
+// What ReadWholeFile makes of a path that the platform layer could not
+// reach: whether the last-error value says that the file or a folder above
+// it is missing. And the last-error value that it leaves, for the message,
+// when path names something other than a regular file.
+bool ReachedNothing(const std::wstring& path);
+void NoteNotARegularFile(const std::wstring& path);
 
 // Replaces the file at path with content in one step, by the platform
 // layer's replacement (its rules are in port/port.h): a new file in the same

@@ -59,6 +59,36 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& content) {
   return replacement->Commit();
 }
 
+// Through the platform layer, which never waits on a pipe or a device and
+// follows links only as its rule for shared folders allows.
+ReadResult ReadWholeFile(const std::wstring& path, std::string* content) {
+  content->clear();
+  OpenedFile file(path.c_str());
+  switch (file.state()) {
+    case PathState::kMissing: return ReadResult::kMissing;
+    case PathState::kUnreachable:
+      return ReachedNothing(path) ? ReadResult::kMissing : ReadResult::kFailed;
+    case PathState::kOther: NoteNotARegularFile(path); return ReadResult::kFailed;
+    case PathState::kFile: break;
+  }
+  if (mavrelon::port::PlantedByAnother(file)) {
+    errno = EPERM;
+    return ReadResult::kFailed;
+  }
+  std::FILE* stream = file.stream();
+  if (stream == nullptr) return ReadResult::kFailed;
+  char buffer[16384];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) content->append(buffer, n);
+  return std::ferror(stream) == 0 ? ReadResult::kRead : ReadResult::kFailed;
+}
+
+bool CreateDirectories(const std::wstring& directory) {
+  // A zero inside would cut the name short: another folder.
+  return directory.find(L'\0') == std::wstring::npos &&
+         mavrelon::port::MakeFolderChain(directory.c_str()) != mavrelon::port::FolderMade::kFailed;
+}
+
 bool ResolveFilePath(const std::wstring& path, std::wstring* resolved) {
   // A zero inside would cut the name short: another file.
   return path.find(L'\0') == std::wstring::npos &&

@@ -112,6 +112,62 @@ class LockDeadline {
 enum class FolderMade { kMade, kExists, kFailed };
 FolderMade MakePrivateFolder(const wchar_t* path);
 
+// Makes the folder at path and every missing folder above it, each as
+// MakePrivateFolder makes one, from the top down. One that is there already
+// serves only when it is a folder, or a link to one that the rule for links
+// in shared folders (below) lets be followed; so does one that the system
+// refuses to make but that is a folder (a drive's root, a folder that the
+// process may not write). kMade when the last folder was made, kExists when
+// it was there; kFailed when one cannot be made or does not serve: ENOTDIR
+// (ERROR_DIRECTORY) for something else at its name, EACCES for a link that
+// is not followed, else the system's last-error value. A failure leaves the
+// folders made before it.
+FolderMade MakeFolderChain(const wchar_t* path);
+
+class OpenedFile;
+
+// An exclusive lock on a companion lock file (a file of its own beside
+// principal's file, locked while that file is read, changed and replaced,
+// and never written). It excludes other processes and other holders in this
+// process alike; the lock goes when this object is destroyed or moved from.
+class CompanionLock {
+ public:
+  CompanionLock() noexcept = default;  // holds nothing
+  // Opens the lock file at path by the rules of OpenCompanion (its folder
+  // resolved as the rule for links in shared folders allows, its final name
+  // never followed, a regular file of the process's user or of the owner of
+  // principal's file), for reading only: whoever may read it may lock it.
+  // A missing one is made only where nothing is at its name (O_EXCL,
+  // CREATE_NEW), so a link there that leads nowhere gets no file at its end:
+  // on POSIX its owner's alone (0600 less the umask) and then given the owner
+  // and group of principal's file where the process may; on Windows with its
+  // folder's security. An existing one that others may open loses their
+  // bits where the process may change them (POSIX), but for a class (group,
+  // others) that may write principal's file: only those who may write it
+  // can hold up its writers. The file locked is the one checked. The lock is
+  // then tried without blocking (flock; LockFileEx) until wait_ms has passed.
+  // Not held when it is not had: the last-error value is LockHeldErrorValue()
+  // when another held it all that time, what OpenCompanion leaves for a
+  // refusal (POSIX: ELOOP, EINVAL, EPERM; EACCES for a link on the way that
+  // is not followed; Windows: ERROR_CANT_ACCESS_FILE for a reparse point, a
+  // Unix link under Wine, a folder or a device), else the system's.
+  static CompanionLock Acquire(const wchar_t* path, const OpenedFile& principal,
+                               unsigned wait_ms = kLockWaitMs);
+  CompanionLock(CompanionLock&& other) noexcept;
+  CompanionLock& operator=(CompanionLock&& other) noexcept;
+  CompanionLock(const CompanionLock&) = delete;
+  CompanionLock& operator=(const CompanionLock&) = delete;
+  ~CompanionLock();
+
+  bool held() const { return handle_ != -1; }
+
+ private:
+  explicit CompanionLock(std::intptr_t handle) noexcept : handle_(handle) {}
+  void Release() noexcept;
+
+  std::intptr_t handle_ = -1;  // a descriptor on POSIX, a HANDLE on Windows
+};
+
 // Links in shared folders (POSIX). A symbolic link found in a folder that
 // everyone may write and that has the sticky bit (as /tmp) is followed only
 // when it belongs to the process's user or to the folder's owner, whatever
