@@ -41,7 +41,7 @@ TEST(PrivateFolder, IsMadeHeldAndRemovedWithAllItHolds) {
   PrivateFolder moved = std::move(folder);
   EXPECT_FALSE(folder.held());
   EXPECT_FALSE(folder.Remove());
-  ASSERT_TRUE(moved.Remove());
+  ASSERT_TRUE(moved.Remove()) << LastErrorValue();
   EXPECT_FALSE(moved.held());
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
