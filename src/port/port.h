@@ -421,6 +421,52 @@ AppendedFile OpenCompanionToAppend(const wchar_t* path, const OpenedFile& princi
 // name by now (ESTALE, ERROR_CANT_ACCESS_FILE), or the removal failed.
 bool RemoveCompanion(OpenedFile companion);
 
+// ---------------------------------------------------------------------------
+// A private folder that the process made and removes again with what it
+// holds, acting on the folder it made, never on what its name or the names
+// in it lead to by then.
+
+class PrivateFolder {
+ public:
+  struct Impl;
+
+  PrivateFolder() noexcept;  // holds nothing
+  PrivateFolder(PrivateFolder&& other) noexcept;
+  PrivateFolder& operator=(PrivateFolder&& other) noexcept;
+  // Lets the folder go without removing it.
+  ~PrivateFolder();
+
+  // Whether a folder is held (and not yet removed).
+  bool held() const;
+  // Gives the folder's owner all three of its own bits, which a umask may have
+  // taken; the bits of the group and of others stay cleared. False when
+  // nothing is held or the bits cannot be set. Nothing to do on Windows.
+  bool TakeOwnerBits();
+  // Removes everything in the folder, then the folder itself. A symbolic link
+  // (a junction or other reparse point on Windows) is removed as a link,
+  // never followed; a folder in it is entered only when it is the one that
+  // was looked at. The folder itself goes only while its name still denotes
+  // it: one moved away keeps its name, emptied; another put under its name
+  // keeps all it holds. False, with the last-error value of the first
+  // failure, when anything stays; it may be called again.
+  bool Remove();
+
+  const Impl* impl() const { return impl_.get(); }
+
+ private:
+  friend FolderMade MakePrivateFolder(const wchar_t* path, PrivateFolder* folder);
+  std::unique_ptr<Impl> impl_;
+};
+
+// MakePrivateFolder(path), and kMade only once the folder made is held by
+// *folder: on POSIX opened right after its creation, in its parent folder as
+// that was resolved (never through a link at its own name), and found to be
+// a folder of the process's user that no one else may enter, as it was made;
+// on Windows opened with a handle that does not share its deletion, so that
+// nobody can move or remove it while it is held. A folder made that cannot be
+// held is removed again while it is empty: kFailed.
+FolderMade MakePrivateFolder(const wchar_t* path, PrivateFolder* folder);
+
 }  // namespace mavrelon::port
 
 #endif  // MAVRELON_PORT_PORT_H_

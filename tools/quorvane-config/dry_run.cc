@@ -42,13 +42,16 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict,
   }
   fs::path scratch_store = scratch->path() / "store.json";
   fs::path scratch_log = scratch->path() / "QV_CONFIGD.log";
-  std::error_code code;
-  if (fs::exists(fs::u8path(real_store), code)) {
-    std::string bytes, why;
-    if (!ReadFileBytes(real_store, &bytes, &why)) {
-      Error("dry run: cannot read the settings store " + real_store + ": " + why);
-      return kNotLoadedOrSaved;
-    }
+  // One open of the store decides both whether there is one to copy and what
+  // the copy holds: nothing there (or no folder for it) is an empty store.
+  std::string bytes, why;
+  errno = 0;
+  const bool read = ReadFileBytes(real_store, &bytes, &why);
+  if (!read && errno != ENOENT) {
+    Error("dry run: cannot read the settings store " + real_store + ": " + why);
+    return kNotLoadedOrSaved;
+  }
+  if (read) {
     if (scratch->Write("store.json", bytes).empty()) {
       Error("dry run: cannot copy the settings store " + real_store + ": " +
             std::error_code(errno, std::generic_category()).message());

@@ -30,7 +30,11 @@ bool Read(const std::string& path, std::string* bytes, Failure* failure) {
   errno = 0;
   const OpenedFile file(WidePath(path).c_str());
   switch (file.state()) {
-    case PathState::kMissing: return Fail("it does not exist", failure);
+    case PathState::kMissing:
+      // ENOENT on both platforms: callers tell "no file" from a failure by it.
+      Fail("it does not exist", failure);
+      failure->code = ENOENT;
+      return false;
     case PathState::kOther:
       failure->why = "it is not a regular file (a folder, a pipe, a device or a socket)";
       return false;

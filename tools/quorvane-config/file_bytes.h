@@ -12,7 +12,7 @@ namespace quorvane_config {
 // opened or waited on. False when it is missing, is no regular file, or
 // cannot be opened or read to its end; *why, when given, then says which in
 // words for a message, and errno is the system's code where it gave one
-// (else 0).
+// (else 0); a missing file gives ENOENT on both platforms.
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why = nullptr);
 
 // The rest of stream, from where it stands to its end, in place of *bytes;

@@ -82,6 +82,8 @@ Finding NotLoaded(const std::string& file, const mavrelon::LoadResult& loaded,
   switch (loaded.outcome) {
     case LoadOutcome::kMissing: finding.message = "the file does not exist"; break;
     case LoadOutcome::kUnreadable: {
+      // Looks by name only to word the message: the loader's own open found
+      // the file unreadable, and nothing is opened or changed on this look.
       std::error_code code;
       const fs::file_type type = fs::status(fs::u8path(file), code).type();
       std::string bytes;
@@ -104,6 +106,7 @@ Finding NotLoaded(const std::string& file, const mavrelon::LoadResult& loaded,
       break;
     case LoadOutcome::kBlank:
     case LoadOutcome::kNotWellFormed: {
+      // The size by name, as above, only to word the message.
       std::error_code code;
       if (fs::file_size(fs::u8path(file), code) > 3 && document.Error()) {
         mavrelon::TinyXmlPlaces places(text.data(), text.size(), document);

@@ -1,19 +1,30 @@
 #include "log_tail.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <cstdio>
+#include <optional>
+
+#include "file_bytes.h"
+#include "platform.h"
+#include "port/port.h"
+#include "text.h"
 
 namespace quorvane_config {
 
-namespace fs = std::filesystem;
+namespace port = mavrelon::port;
 
 namespace {
 
+// The log as the platform layer opens it: only a regular file, never a pipe
+// that would hold the read, a link followed as the rule for shared folders
+// allows. Null stream when there is none to read.
+port::OpenedFile OpenLog(const std::string& path) {
+  return port::OpenedFile(WidePath(path).c_str());
+}
+
 std::uintmax_t SizeOf(const std::string& path) {
-  std::error_code error;
-  std::uintmax_t size = fs::file_size(fs::u8path(path), error);
-  return error ? 0 : size;
+  const port::OpenedFile log = OpenLog(path);
+  if (log.stream() == nullptr) return 0;
+  return platform::StreamSize(log.stream()).value_or(0);
 }
 
 }  // namespace
@@ -22,14 +33,24 @@ LogTail::LogTail(std::string path) : path_(std::move(path)), start_(SizeOf(path_
 
 std::vector<std::string> LogTail::NewMessages() const {
   std::vector<std::string> messages;
-  std::ifstream in(fs::u8path(path_), std::ios::binary);
-  if (!in) return messages;
-  std::uintmax_t start = SizeOf(path_) < start_ ? 0 : start_;
-  in.seekg(static_cast<std::streamoff>(start));
-  std::string line;
-  while (std::getline(in, line)) {
+  const port::OpenedFile log = OpenLog(path_);
+  std::FILE* stream = log.stream();
+  if (stream == nullptr) return messages;
+  // The size and the bytes are the one file's that was opened.
+  const std::optional<std::uintmax_t> size = platform::StreamSize(stream);
+  if (!size) return messages;
+  const std::uintmax_t start = *size < start_ ? 0 : start_;
+  std::string bytes;
+  if (!platform::SeekStream(stream, start)) return messages;
+  // What was read before a read error is still this call's.
+  ReadStreamBytes(stream, &bytes);
+  for (std::string::size_type begin = 0; begin < bytes.size();) {
+    std::string::size_type end = bytes.find('\n', begin);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(begin, end - begin);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) messages.push_back(LogMessage(line));
+    begin = end + 1;
   }
   return messages;
 }

@@ -17,6 +17,8 @@ std::string ConfigModule::DefaultPath() {
   // relative to the tool's, set by the install rules); a build folder and a
   // Windows installation keep it beside the tool.
   std::string installed = folder + "/" QUORVANE_CONFIG_MODULE_DIR "/" + platform::kModuleFileName;
+  // Looks by name, as the loading itself takes a name (dlopen, LoadLibraryW):
+  // no file of the module's is opened or changed here.
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::u8path(beside), error) &&
       std::filesystem::exists(std::filesystem::u8path(installed), error))

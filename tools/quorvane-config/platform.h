@@ -7,6 +7,8 @@
 #ifndef QUORVANE_CONFIG_PLATFORM_H_
 #define QUORVANE_CONFIG_PLATFORM_H_
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +52,12 @@ class Library {
   // The exported function of that name, or null.
   virtual Function Find(const char* name) = 0;
 };
+
+// The size of the file that stream reads, and a move of stream to offset
+// from its start, in 64 bits on both (a long, which fseek takes, has 32 on
+// Win32). The stream is one that the platform layer opened.
+std::optional<std::uintmax_t> StreamSize(std::FILE* stream);
+bool SeekStream(std::FILE* stream, std::uintmax_t offset);
 
 // The process environment. Unset and empty are different on POSIX, and Set
 // sets an empty value there; on Win32 setting an empty value removes the

@@ -15,6 +15,8 @@ namespace port = mavrelon::port;
 
 std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
   std::error_code code;
+  // Only a name is taken from here: the folder under it is opened, and the
+  // new one made, by the platform layer.
   fs::path base = fs::temp_directory_path(code);
   if (code) {
     *error = "no temporary folder: " + code.message();
@@ -26,12 +28,14 @@ std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
     fs::path candidate = base / ("quorvane-config-" + std::to_string(random()));
     // The copy of the store is no one else's, not for an instant: what
     // another user put in a folder open to all would be taken for the copy.
-    const port::FolderMade made = port::MakePrivateFolder(WidePath(candidate.u8string()).c_str());
+    port::PrivateFolder held;
+    const port::FolderMade made =
+        port::MakePrivateFolder(WidePath(candidate.u8string()).c_str(), &held);
     if (made == port::FolderMade::kMade) {
-      auto folder = std::unique_ptr<ScratchFolder>(new ScratchFolder(candidate));
+      auto folder = std::unique_ptr<ScratchFolder>(new ScratchFolder(candidate, std::move(held)));
       // A umask may have taken the owner's own bits; this gives them back.
-      fs::permissions(candidate, fs::perms::owner_all, code);
-      if (!code) return folder;
+      if (folder->folder_.TakeOwnerBits()) return folder;
+      code = std::error_code(static_cast<int>(port::LastErrorValue()), std::system_category());
       *error = "cannot restrict " + candidate.u8string() + ": " + code.message();
       return nullptr;
     }
@@ -45,10 +49,9 @@ std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
   return nullptr;
 }
 
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
+// Nothing to say when it cannot all go: a folder of the owner's alone is left
+// in the temporary folder, as a kill leaves it.
+ScratchFolder::~ScratchFolder() { folder_.Remove(); }
 
 std::string ScratchFolder::Write(const std::string& name, const std::string& bytes) const {
   using mavrelon::port::Replacement;

@@ -9,11 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "port/port.h"
 #include "store.h"
 
 namespace quorvane_config {
 
-// Removed with everything in it when the object goes.
+// Removed with everything in it when the object goes, by the platform layer,
+// which removes the folder it made and what is in it, never what a link in it
+// or a folder swapped in under its name holds.
 class ScratchFolder {
  public:
   // Null when none can be made; *error then says why.
@@ -30,8 +33,10 @@ class ScratchFolder {
   std::string Write(const std::string& name, const std::string& bytes) const;
 
  private:
-  explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  ScratchFolder(std::filesystem::path path, mavrelon::port::PrivateFolder folder)
+      : path_(std::move(path)), folder_(std::move(folder)) {}
   std::filesystem::path path_;
+  mavrelon::port::PrivateFolder folder_;
 };
 
 // The store held under its lock, with a copy of it in a scratch folder that a

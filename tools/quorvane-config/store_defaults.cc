@@ -1,6 +1,6 @@
 #include "store_defaults.h"
 
-#include <filesystem>
+#include <cerrno>
 
 #include <nlohmann/json.hpp>
 
@@ -15,11 +15,10 @@ std::optional<std::set<std::string>> DefaultedKeys() {
                                 "components"};
   std::string location = StoreLocation();
   if (location.empty()) return std::nullopt;
-  std::error_code code;
-  std::filesystem::path path = std::filesystem::u8path(location);
-  if (!std::filesystem::exists(path, code)) return code ? std::nullopt : std::optional(keys);
+  // One open of the store decides both whether there is one and what it holds.
   std::string bytes;
-  if (!ReadFileBytes(location, &bytes)) return std::nullopt;
+  errno = 0;
+  if (!ReadFileBytes(location, &bytes)) return errno == ENOENT ? std::optional(keys) : std::nullopt;
   nlohmann::json store = nlohmann::json::parse(bytes, nullptr, false);
   if (store.is_discarded() || !store.is_object()) return std::nullopt;
   if (store.contains("installed_components")) keys.erase("components");

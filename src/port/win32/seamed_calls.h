@@ -46,6 +46,10 @@ inline BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
   return fault_seam::Through(BOOL{FALSE}, [&] { return ::CreateDirectoryW(path, security); });
 }
 
+inline BOOL RemoveDirectoryW(LPCWSTR path) {
+  return fault_seam::Through(BOOL{FALSE}, [&] { return ::RemoveDirectoryW(path); });
+}
+
 inline DWORD WaitForSingleObject(HANDLE object, DWORD wait_ms) {
   return fault_seam::Through(DWORD{WAIT_FAILED},
                              [&] { return ::WaitForSingleObject(object, wait_ms); });

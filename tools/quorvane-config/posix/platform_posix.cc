@@ -2,8 +2,11 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,5 +88,15 @@ bool SetVariable(const char* name, const std::string& value) {
 }
 
 bool UnsetVariable(const char* name) { return unsetenv(name) == 0; }
+
+std::optional<std::uintmax_t> StreamSize(std::FILE* stream) {
+  struct stat info;
+  if (::fstat(::fileno(stream), &info) != 0 || info.st_size < 0) return std::nullopt;
+  return static_cast<std::uintmax_t>(info.st_size);
+}
+
+bool SeekStream(std::FILE* stream, std::uintmax_t offset) {
+  return ::fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
 
 }  // namespace quorvane_config::platform

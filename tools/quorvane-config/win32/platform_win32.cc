@@ -7,7 +7,11 @@
 #include <shellapi.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,5 +193,15 @@ bool SetVariable(const char* name, const std::string& value) {
 }
 
 bool UnsetVariable(const char* name) { return _wputenv_s(ToWide(name).c_str(), L"") == 0; }
+
+std::optional<std::uintmax_t> StreamSize(std::FILE* stream) {
+  struct _stat64 info;
+  if (::_fstat64(::_fileno(stream), &info) != 0 || info.st_size < 0) return std::nullopt;
+  return static_cast<std::uintmax_t>(info.st_size);
+}
+
+bool SeekStream(std::FILE* stream, std::uintmax_t offset) {
+  return ::_fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
 
 }  // namespace quorvane_config::platform
