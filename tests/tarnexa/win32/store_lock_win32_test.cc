@@ -3,12 +3,12 @@
 // ended, the next writer has the lock.
 #include <windows.h>
 
-#include <chrono>
 #include <string>
 
 #include "files.h"
 #include "tarnexa/platform.h"
 #include "tarnexa_fixture.h"
+#include "timed_lock.h"
 #include "win32/test_child.h"
 
 namespace tarnexa_test {
@@ -43,17 +43,14 @@ TEST_F(Win32StoreLockTest, AnotherProcessIsWaitedForWithinTheBoundOnly) {
   ASSERT_TRUE(child.started()) << "error " << child.start_error();
   ASSERT_TRUE(child.WaitForFile(lock + L".held"));
 
-  std::wstring error;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ExclusiveLock::Acquire(lock, store, &error, 400), nullptr);
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
-  EXPECT_EQ(error, tarnexa::platform::HeldElsewhereText(400));
-  EXPECT_GE(waited, 400);
-  EXPECT_LT(waited, 3400);
+  const TimedLock refused = AcquireTimed(lock, store, 400);
+  EXPECT_EQ(refused.lock, nullptr);
+  EXPECT_EQ(refused.error, tarnexa::platform::HeldElsewhereText(400));
+  EXPECT_GE(refused.waited_ms, 400);
+  EXPECT_LT(refused.waited_ms, 3400);
 
   child.Kill();
+  std::wstring error;
   EXPECT_NE(ExclusiveLock::Acquire(lock, store, &error, 5000), nullptr);
   EXPECT_EQ(StoreBytes(), "{}\n");
 }
