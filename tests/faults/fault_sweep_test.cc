@@ -13,24 +13,13 @@
 #include "fake_host.h"
 #include "fault_fixture.h"
 #include "port/fault_seam.h"
+#include "seam_failures.h"
 #include "sweep.h"
 
 namespace faults {
 namespace {
 
 namespace seam = mavrelon::port::fault_seam;
-
-struct Failure {
-  const char* name;
-  seam::Fault fault;
-};
-
-constexpr Failure kFailures[] = {
-    {"DiskFull", seam::Fault::kDiskFull},
-    {"IoError", seam::Fault::kIoError},
-    {"AccessDenied", seam::Fault::kAccessDenied},
-    {"ShortWrite", seam::Fault::kShortWrite},
-};
 
 class FailedOperation : public SweepTest,
                         public ::testing::WithParamInterface<std::tuple<EntryPoint, Failure>> {};
@@ -72,10 +61,7 @@ TEST_P(FailedOperation, LeavesTheFileAndTheStoreBeforeOrAfter) {
 INSTANTIATE_TEST_SUITE_P(Sweep, FailedOperation,
                          ::testing::Combine(::testing::ValuesIn(kEntryPoints),
                                             ::testing::ValuesIn(kFailures)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  std::get<1>(info.param).name;
-                         });
+                         RunAndFailureName());
 
 }  // namespace
 }  // namespace faults

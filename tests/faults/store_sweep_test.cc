@@ -10,26 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "port/fault_seam.h"
+#include "seam_failures.h"
 #include "store_sweep.h"
 
 namespace faults {
 namespace {
 
 namespace seam = mavrelon::port::fault_seam;
-
-struct Failure {
-  const char* name;
-  seam::Fault fault;
-};
-
-constexpr Failure kFailures[] = {
-    {"DiskFull", seam::Fault::kDiskFull},
-    {"IoError", seam::Fault::kIoError},
-    {"AccessDenied", seam::Fault::kAccessDenied},
-    {"ShortWrite", seam::Fault::kShortWrite},
-};
-
-constexpr unsigned long kMostOperations = 2000;
 
 class FailedStoreOperation : public StoreSweepTest,
                              public ::testing::WithParamInterface<std::tuple<StoreWrite, Failure>> {
@@ -78,10 +65,7 @@ TEST_P(FailedStoreOperation, LeavesTheStoreBeforeOrAfter) {
 INSTANTIATE_TEST_SUITE_P(Sweep, FailedStoreOperation,
                          ::testing::Combine(::testing::ValuesIn(kStoreWrites),
                                             ::testing::ValuesIn(kFailures)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  std::get<1>(info.param).name;
-                         });
+                         RunAndFailureName());
 
 }  // namespace
 }  // namespace faults

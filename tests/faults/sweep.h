@@ -11,6 +11,7 @@
 #include "entry_points.h"
 #include "fake_host.h"
 #include "fault_fixture.h"
+#include "seam_failures.h"
 
 namespace faults {
 
@@ -20,10 +21,6 @@ struct Outcome {
   fake_host::Settings stored;
   std::size_t set_calls = 0;
 };
-
-// The sweeps' runs stop on the first operation that breaks a rule: this many
-// operations are far more than any entry point makes.
-constexpr unsigned long kMostOperations = 2000;
 
 class SweepTest : public FaultTest {
  protected:

@@ -10,6 +10,7 @@
 #include "files.h"
 #include "tarnexa/platform.h"
 #include "tarnexa_fixture.h"
+#include "timed_lock.h"
 
 namespace tarnexa_test {
 namespace {
@@ -40,14 +41,11 @@ TEST_F(ConcurrencyTest, AHeldLockIsWaitedForWithinTheBoundOnly) {
   auto held = ExclusiveLock::Acquire(lock, store, &error);
   ASSERT_NE(held, nullptr);
 
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ExclusiveLock::Acquire(lock, store, &error, 400), nullptr);
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
-  EXPECT_EQ(error, tarnexa::platform::HeldElsewhereText(400));
-  EXPECT_GE(waited, 400);
-  EXPECT_LT(waited, 3400);
+  const TimedLock refused = AcquireTimed(lock, store, 400);
+  EXPECT_EQ(refused.lock, nullptr);
+  EXPECT_EQ(refused.error, tarnexa::platform::HeldElsewhereText(400));
+  EXPECT_GE(refused.waited_ms, 400);
+  EXPECT_LT(refused.waited_ms, 3400);
 
   std::unique_ptr<ExclusiveLock> followed;
   std::thread waiter([&] {

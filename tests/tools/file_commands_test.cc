@@ -205,19 +205,15 @@ TEST_F(StandardStreamTest, ExportIntoAFileGivesWhatTheExportOfTheFileWouldSave) 
       "<quorvane_configuration>\n  <wan_optimization>\n    <!-- kept -->\n"
       "    <cache_note>mine</cache_note>\n  </wan_optimization>\n</quorvane_configuration>\n";
   const fs::path source = ConfigFile("source.xml", text);
-  for (const bool replace : {false, true}) {
-    SCOPED_TRACE(replace ? "--replace" : "without --replace");
-    std::vector<std::string> into = {"export"}, plain = {"export"};
-    if (replace) {
-      into.emplace_back("--replace");
-      plain.emplace_back("--replace");
-    }
-    into.insert(into.end(), {"-", "--into", source.string()});
+  for (const ExportWay& way : kExportWays) {
+    SCOPED_TRACE(way.name);
+    const bool replace = !way.flags.empty();
+    std::vector<std::string> into = ExportArguments(way, "-");
+    into.insert(into.end(), {"--into", source.string()});
     const fs::path saved = ConfigFile("saved.xml", text);
-    plain.push_back(saved.string());
     const ToolRun to_output = Run(into);
     ASSERT_EQ(to_output.status, 0) << to_output.err;
-    ASSERT_EQ(Run(plain).status, 0);
+    ASSERT_EQ(Run(ExportArguments(way, saved)).status, 0);
     EXPECT_EQ(to_output.out, ReadBytes(saved));
     EXPECT_EQ(CountSections(to_output.out), replace ? 1 : 2);
     EXPECT_EQ(to_output.out.find("<cache_note>mine</cache_note>") != std::string::npos, !replace)

@@ -23,25 +23,21 @@ using HostFileRoundTripTest = ToolTest;
 // the value exported comes back over the one set since.
 TEST_F(HostFileRoundTripTest, AnExportFromNoFileImportsBack) {
   struct Way {
-    const char* name;
-    std::vector<std::string> flags;
+    ExportWay export_way;
     bool to_output;
   };
   const Way ways[] = {
-      {"export -", {}, true},
-      {"export NEW", {}, false},
-      {"export --replace NEW", {"--replace"}, false},
+      {{"export -", {}}, true},
+      {{"export NEW", {}}, false},
+      {{"export --replace NEW", {"--replace"}}, false},
   };
   for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
+    SCOPED_TRACE(way.export_way.name);
     const fs::path file = dir_.path() / (std::string(way.to_output ? "out" : "new") + "-" +
-                                         std::to_string(way.flags.size()) + ".xml");
+                                         std::to_string(way.export_way.flags.size()) + ".xml");
     ASSERT_FALSE(fs::exists(file));
     Set({"max_disk_cache_size_mb=777"});
-    std::vector<std::string> arguments = {"export"};
-    arguments.insert(arguments.end(), way.flags.begin(), way.flags.end());
-    arguments.push_back(way.to_output ? "-" : file.string());
-    ToolRun exported = Run(arguments);
+    ToolRun exported = Run(ExportArguments(way.export_way, way.to_output ? fs::path("-") : file));
     ASSERT_EQ(exported.status, 0) << exported.err;
     if (way.to_output) testing_support::WriteBytes(file, exported.out);
     const std::string text = ReadBytes(file);

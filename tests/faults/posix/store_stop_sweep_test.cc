@@ -9,14 +9,13 @@
 
 #include "child_process.h"
 #include "port/fault_seam.h"
+#include "seam_failures.h"
 #include "store_sweep.h"
 
 namespace faults {
 namespace {
 
 namespace seam = mavrelon::port::fault_seam;
-
-constexpr unsigned long kMostOperations = 2000;
 
 // A replacement's new file of the store or its backup, named after its
 // inode number.

@@ -147,6 +147,13 @@ class Made : public ::testing::TestWithParam<Kind> {
     auto replacement = Create(path, new_file);
     return replacement && std::fputs(text, replacement->stream()) >= 0 && replacement->Commit();
   }
+  // A replacement of the target over a file that holds "old", or where there
+  // is none.
+  std::unique_ptr<Replacement> CreateOver(bool existed) {
+    fs::remove(target_);
+    if (existed) ts::WriteBytes(target_, "old");
+    return Create(target_);
+  }
 
   ts::TempDir dir_;
   fs::path target_ = dir_ / "host.xml";
@@ -291,10 +298,8 @@ TEST_P(Made, AHardLinkIsSplit) {
 TEST_P(Made, DroppedUncommittedLeavesOnlyTheTarget) {
   for (const bool existed : {true, false}) {
     SCOPED_TRACE(existed ? "over a file" : "a new file");
-    fs::remove(target_);
-    if (existed) ts::WriteBytes(target_, "old");
     {
-      auto replacement = Create(target_);
+      auto replacement = CreateOver(existed);
       ASSERT_NE(replacement, nullptr);
       std::fputs("new", replacement->stream());
       std::fflush(replacement->stream());
@@ -312,9 +317,7 @@ TEST_P(Made, DroppedUncommittedLeavesOnlyTheTarget) {
 TEST_P(Made, TheNewFileIsSyncedBeforeItIsNamed) {
   for (const bool existed : {true, false}) {
     SCOPED_TRACE(existed ? "over a file" : "a new file");
-    fs::remove(target_);
-    if (existed) ts::WriteBytes(target_, "old");
-    auto replacement = Create(target_);
+    auto replacement = CreateOver(existed);
     ASSERT_NE(replacement, nullptr);
     std::fputs("new", replacement->stream());
     std::vector<std::string> made;
@@ -334,9 +337,7 @@ TEST_P(Made, TheNewFileIsSyncedBeforeItIsNamed) {
 TEST_P(Made, AProgramStartedMeanwhileGetsNoDescriptorOfTheNewFile) {
   for (const bool existed : {true, false}) {
     SCOPED_TRACE(existed ? "over a file" : "a new file");
-    fs::remove(target_);
-    if (existed) ts::WriteBytes(target_, "old");
-    auto replacement = Create(target_);
+    auto replacement = CreateOver(existed);
     ASSERT_NE(replacement, nullptr);
     const int fd = ::fileno(replacement->stream());
     const int flags = ::fcntl(fd, F_GETFD);

@@ -15,63 +15,27 @@
 
 #include "files.h"
 #include "port/port.h"
+#include "system_files.h"
 #include "temp_dir.h"
 #include "win32/long_path.h"
-#include "win32/process_start.h"
+#include "win32/test_child.h"
 
 namespace {
 
 using mavrelon::port::OpenedFile;
 using mavrelon::port::PathState;
 using mavrelon::port::Replacement;
+using port_win32_test::kShareAll;
+using port_win32_test::Names;
+using port_win32_test::ReadShared;
+using port_win32_test::Replace;
+using port_win32_test::WriteFile;
 using testing_support::Extended;
 using testing_support::LongPath;
 using testing_support::RemoveTree;
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-bool WriteFile(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok =
-      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-      written == bytes.size();
-  ::CloseHandle(file);
-  return ok;
-}
-
-std::string ReadFile(const std::wstring& path) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-    bytes.append(buffer, read);
-  ::CloseHandle(file);
-  return bytes;
-}
-
 std::vector<std::wstring> Leftovers(const std::wstring& folder) {
   return testing_support::ReplacementLeftovers(folder);
-}
-
-std::string Narrow(const std::vector<std::wstring>& names) {
-  std::string text;
-  for (const std::wstring& name : names) text += std::string(name.begin(), name.end()) + " ";
-  return text;
-}
-
-bool Replace(const std::wstring& path, const std::string& bytes,
-             Replacement::Swap swap = Replacement::Swap::kKeepSecurity) {
-  auto replacement = Replacement::Create(path.c_str(), Replacement::Mode::kBinary,
-                                         Replacement::NewFile::kUmask, swap);
-  if (!replacement) return false;
-  std::fwrite(bytes.data(), 1, bytes.size(), replacement->stream());
-  return replacement->Commit();
 }
 
 class Win32ReplacementTest : public ::testing::Test {
@@ -109,9 +73,9 @@ TEST_F(Win32ReplacementTest, ANameSwappedForALinkIsNeverFollowed) {
   stop = true;
   swapper.join();
 
-  EXPECT_EQ(ReadFile(outside), "secret");
+  EXPECT_EQ(ReadShared(outside), "secret");
   EXPECT_EQ(committed, 150);
-  EXPECT_EQ(ReadFile(target), "new 149");
+  EXPECT_EQ(ReadShared(target), "new 149");
   EXPECT_EQ(swapped, 0) << "a new file's name was taken from it";
   for (const std::wstring& name : Leftovers(Folder())) ::DeleteFileW(Path(name.c_str()).c_str());
 }
@@ -138,14 +102,14 @@ TEST_F(Win32ReplacementTest, AReaderOfTheNewFileLeavesNothingBehind) {
         ASSERT_TRUE(
             ::MoveFileExW(Path(L"other.xml").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
         EXPECT_FALSE(replacement->Commit());
-        EXPECT_EQ(ReadFile(target), "other");
+        EXPECT_EQ(ReadShared(target), "other");
       } else if (end == End::kCommits) {
         EXPECT_TRUE(replacement->Commit());
-        EXPECT_EQ(ReadFile(target), "new");
+        EXPECT_EQ(ReadShared(target), "new");
       }
       replacement.reset();
       if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
-      EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Narrow(Leftovers(Folder()));
+      EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Names(Leftovers(Folder()));
       ::DeleteFileW(target.c_str());
     }
   }
@@ -164,11 +128,11 @@ TEST_F(Win32ReplacementTest, ATargetHeldWithoutSharingLeavesNothingBehind) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(Replace(target, "new", swap));
     ::CloseHandle(holder);
-    EXPECT_EQ(ReadFile(target), "old");
-    EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Narrow(Leftovers(Folder()));
+    EXPECT_EQ(ReadShared(target), "old");
+    EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Names(Leftovers(Folder()));
     // Once it is let go, the same replacement goes through.
     EXPECT_TRUE(Replace(target, "new", swap));
-    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(ReadShared(target), "new");
     ::DeleteFileW(target.c_str());
   }
 }
@@ -192,10 +156,10 @@ TEST_F(Win32ReplacementTest, AReaderThatSharesEverythingDoesNotKeepItOut) {
     if (swap == Replacement::Swap::kKeepSecurity) {
       EXPECT_TRUE(committed);
     }
-    EXPECT_EQ(ReadFile(target), committed ? "new" : "old");
+    EXPECT_EQ(ReadShared(target), committed ? "new" : "old");
     replacement.reset();
     opened = OpenedFile();
-    EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Narrow(Leftovers(Folder()));
+    EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Names(Leftovers(Folder()));
     ::DeleteFileW(target.c_str());
   }
 }
@@ -212,7 +176,7 @@ TEST_F(Win32ReplacementTest, PathsOfAnyLength) {
       ::DeleteFileW(Extended(path).c_str());
       EXPECT_EQ(OpenedFile(given.c_str()).state(), PathState::kMissing);
       EXPECT_TRUE(Replace(given, "made"));
-      EXPECT_EQ(ReadFile(Extended(path)), "made");
+      EXPECT_EQ(ReadShared(Extended(path)), "made");
       {
         // The old file, while a reader holds it, stays until the reader lets go.
         const OpenedFile opened(given.c_str());
@@ -223,7 +187,7 @@ TEST_F(Win32ReplacementTest, PathsOfAnyLength) {
         EXPECT_STREQ(bytes, "made");
         EXPECT_TRUE(Replace(given, "replaced"));
       }
-      EXPECT_EQ(ReadFile(Extended(path)), "replaced");
+      EXPECT_EQ(ReadShared(Extended(path)), "replaced");
       EXPECT_EQ(Leftovers(Extended(folder)), std::vector<std::wstring>{});
     }
   }
@@ -286,7 +250,7 @@ TEST_F(Win32ReplacementTest, TheWritersLockFollowsAReplacement) {
   second.join();
   EXPECT_TRUE(second_locked);
   EXPECT_EQ(second_read, "first");
-  EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Narrow(Leftovers(Folder()));
+  EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Names(Leftovers(Folder()));
 }
 
 // The lock holds nothing of the file open: while a writer holds it, another
@@ -322,15 +286,15 @@ TEST_F(Win32ReplacementTest, TheWritersLockKeepsNobodyFromTheName) {
     EXPECT_FALSE(replacement->Commit());
     replacement.reset();
     if (change == Change::kRenamedOver) {
-      EXPECT_EQ(ReadFile(target), "theirs");
+      EXPECT_EQ(ReadShared(target), "theirs");
     } else if (change == Change::kRemoved) {
-      EXPECT_EQ(ReadFile(target), "<missing>");
+      EXPECT_EQ(ReadShared(target), "<missing>");
     } else {
       EXPECT_NE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
       ::RemoveDirectoryW(target.c_str());
     }
     ::DeleteFileW(target.c_str());
-    EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Narrow(Leftovers(Folder()));
+    EXPECT_EQ(Leftovers(Folder()), std::vector<std::wstring>{}) << Names(Leftovers(Folder()));
   }
 }
 
@@ -341,51 +305,30 @@ TEST_F(Win32ReplacementTest, ANewFileIsNotLocked) {
 
 // The lock holds between processes: this program again, holding the lock
 // in a child while the parent waits for it.
-constexpr char kChildVariable[] = "MAVRELON_LOCK_CHILD";
+constexpr wchar_t kChildVariable[] = L"MAVRELON_LOCK_CHILD";
 
 TEST(Win32WritersLockChild, HoldsTheLockUntilTheParentHasTriedIt) {
-  char path[1024];
-  const DWORD length = ::GetEnvironmentVariableA(kChildVariable, path, sizeof path);
-  if (length == 0 || length >= sizeof path) GTEST_SKIP() << "run by the parent test only";
-  const std::string target(path);
-  const std::wstring wide(target.begin(), target.end());
-  const OpenedFile writer = OpenedFile::ForWriting(wide.c_str());
+  const std::wstring target = testing_support::PathFromParent(kChildVariable);
+  if (target.empty()) GTEST_SKIP() << "run by the parent test only";
+  const OpenedFile writer = OpenedFile::ForWriting(target.c_str());
   ASSERT_TRUE(writer.locked());
-  ASSERT_TRUE(WriteFile(wide + L".held", "held"));
+  ASSERT_TRUE(testing_support::SayHeld(target));
   ::Sleep(1000);  // the parent is waiting for the lock by now
-  ASSERT_TRUE(WriteFile(wide + L".done", "done"));
+  ASSERT_TRUE(WriteFile(target + L".done", "done"));
 }
 
 TEST_F(Win32ReplacementTest, TheWritersLockExcludesAnotherProcess) {
   const std::wstring target = Path(L"config.xml");
   ASSERT_TRUE(WriteFile(target, "old"));
-  wchar_t program[32768];
-  ASSERT_NE(::GetModuleFileNameW(nullptr, program, 32768), 0u);
-  std::wstring command =
-      L"\"" + std::wstring(program) + L"\" --gtest_filter=Win32WritersLockChild.*";
-  ::SetEnvironmentVariableW(L"MAVRELON_LOCK_CHILD", target.c_str());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child{};
-  const bool started =
-      testing_support::CreateProcessRetrying(program, command, false, 0, nullptr, &startup, &child);
-  const DWORD error = ::GetLastError();
-  ::SetEnvironmentVariableW(L"MAVRELON_LOCK_CHILD", nullptr);
-  ASSERT_TRUE(started) << "cannot start the child: error " << error;
-  while (ReadFile(target + L".held") != "held" &&
-         ::WaitForSingleObject(child.hProcess, 10) == WAIT_TIMEOUT) {
-  }
+  testing_support::TestChild child(L"Win32WritersLockChild.*", kChildVariable, target);
+  ASSERT_TRUE(child.started()) << "cannot start the child: error " << child.start_error();
+  child.WaitFor([&] { return ReadShared(target + L".held") == "held"; });
   {
     const OpenedFile writer = OpenedFile::ForWriting(target.c_str());
     EXPECT_TRUE(writer.locked());
-    EXPECT_EQ(ReadFile(target + L".done"), "done") << "the parent did not wait for the child";
+    EXPECT_EQ(ReadShared(target + L".done"), "done") << "the parent did not wait for the child";
   }
-  ::WaitForSingleObject(child.hProcess, INFINITE);
-  DWORD code = 1;
-  ::GetExitCodeProcess(child.hProcess, &code);
-  ::CloseHandle(child.hThread);
-  ::CloseHandle(child.hProcess);
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(child.ExitCode(), 0);
 }
 
 // Files named by wide paths in a folder of the test's own: what the

@@ -15,57 +15,29 @@
 
 #include "files.h"
 #include "port/port.h"
+#include "system_files.h"
 #include "temp_dir.h"
 #include "win32/access_list.h"
 #include "win32/long_path.h"
+#include "win32/test_child.h"
 
 namespace {
 
 using mavrelon::port::OpenedFile;
 using mavrelon::port::Replacement;
+using port_win32_test::kShareAll;
+using port_win32_test::Names;
+using port_win32_test::Narrow;
+using port_win32_test::ReadShared;
+using port_win32_test::Replace;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr Replacement::Swap kSwaps[] = {Replacement::Swap::kKeepSecurity,
                                         Replacement::Swap::kNoGap};
 
 std::string SwapName(Replacement::Swap swap) {
   return swap == Replacement::Swap::kKeepSecurity ? "keep security" : "no gap";
-}
-
-std::string Narrow(const std::wstring& text) {
-  std::string narrow;
-  for (const wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
-  return narrow;
-}
-
-std::string Names(const std::vector<std::wstring>& names) {
-  std::string text;
-  for (const std::wstring& name : names) text += Narrow(name) + " ";
-  return text;
-}
-
-// The file's bytes as a reader that shares everything finds them, or why not.
-std::string ReadShared(const std::wstring& path) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<error " + std::to_string(::GetLastError()) + ">";
-  std::string bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-    bytes.append(buffer, read);
-  ::CloseHandle(file);
-  return bytes;
-}
-
-bool Replace(const std::wstring& path, const std::string& bytes, Replacement::Swap swap) {
-  auto replacement = Replacement::Create(path.c_str(), Replacement::Mode::kBinary,
-                                         Replacement::NewFile::kUmask, swap);
-  if (!replacement) return false;
-  std::fwrite(bytes.data(), 1, bytes.size(), replacement->stream());
-  return replacement->Commit();
 }
 
 class SavedFileTest : public ::testing::Test {
@@ -268,9 +240,8 @@ TEST_F(SavedFileTest, AReaderDuringReplacementsFindsAWholeFile) {
 constexpr wchar_t kChildVariable[] = L"MAVRELON_REPLACING_CHILD";
 
 TEST(SavedFileChild, ReplacesUntilKilled) {
-  wchar_t path[4096];
-  const DWORD length = ::GetEnvironmentVariableW(kChildVariable, path, 4096);
-  if (length == 0 || length >= 4096) GTEST_SKIP() << "run by the parent test only";
+  const std::wstring path = testing_support::PathFromParent(kChildVariable);
+  if (path.empty()) GTEST_SKIP() << "run by the parent test only";
   const std::string content(4096, 'x');
   // Bounded, should the parent not get to the kill.
   const ULONGLONG end = ::GetTickCount64() + 20000;
@@ -281,35 +252,17 @@ TEST(SavedFileChild, ReplacesUntilKilled) {
 TEST_F(SavedFileTest, AKilledWriterLeavesNothingAfterTheNextReplacement) {
   const std::wstring target = Path(L"config.xml");
   WriteBytes(target, std::string(4096, 'x'));
-  wchar_t program[32768];
-  ASSERT_NE(::GetModuleFileNameW(nullptr, program, 32768), 0u);
-  std::wstring command =
-      L"\"" + std::wstring(program) + L"\" --gtest_filter=SavedFileChild.ReplacesUntilKilled";
   constexpr int kKills = 40;
   int left_behind = 0;  // kills that left a file, found before the next replacement
   std::set<std::wstring> seen;
   for (int kill = 0; kill < kKills; ++kill) {
-    ::SetEnvironmentVariableW(kChildVariable, target.c_str());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    BOOL started = FALSE;
-    // Wine fails a start now and then for a moment.
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-      started = ::CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &child);
-      if (!started) ::Sleep(100);
-    }
-    ::SetEnvironmentVariableW(kChildVariable, nullptr);
-    ASSERT_TRUE(started) << ::GetLastError();
+    testing_support::TestChild child(L"SavedFileChild.ReplacesUntilKilled", kChildVariable, target);
+    ASSERT_TRUE(child.started()) << child.start_error();
     // Until the child has replaced the file once, then a little more.
     const std::string first = ReadShared(target);
-    for (int wait = 0; wait < 500 && ReadShared(target) == first; ++wait) ::Sleep(10);
+    child.WaitFor([&] { return ReadShared(target) != first; }, 5000);
     ::Sleep(static_cast<DWORD>(kill % 7) * 3);
-    EXPECT_TRUE(::TerminateProcess(child.hProcess, 1)) << ::GetLastError();
-    EXPECT_EQ(::WaitForSingleObject(child.hProcess, 10000), WAIT_OBJECT_0);
-    ::CloseHandle(child.hThread);
-    ::CloseHandle(child.hProcess);
+    EXPECT_TRUE(child.Kill()) << ::GetLastError();
     const std::string now = ReadShared(target);
     ASSERT_EQ(now.substr(0, 4096), std::string(4096, 'x')) << "after kill " << kill;
     bool left = false;

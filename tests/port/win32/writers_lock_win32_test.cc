@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "port/port.h"
 #include "port/win32/opened_file.h"
+#include "system_files.h"
 #include "temp_dir.h"
+#include "win32/test_child.h"
 
 namespace {
 
@@ -20,23 +21,9 @@ using mavrelon::port::LockHeldErrorValue;
 using mavrelon::port::OpenedFile;
 using mavrelon::port::PathState;
 using Clock = std::chrono::steady_clock;
+using port_win32_test::WriteFile;
 
 constexpr unsigned kBoundMs = 400;
-
-bool WriteFile(const std::wstring& path, const char* bytes) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok =
-      ::WriteFile(file, bytes, static_cast<DWORD>(std::strlen(bytes)), &written, nullptr) != 0;
-  ::CloseHandle(file);
-  return ok;
-}
-
-bool Exists(const std::wstring& path) {
-  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 // The name that every writer of the file gives its mutex.
 std::wstring MutexName(const std::wstring& path) {
@@ -64,16 +51,16 @@ Refusal TryToWrite(const std::wstring& path) {
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()};
 }
 
+constexpr wchar_t kHolderVariable[] = L"MAVRELON_LOCK_HOLDER";
+
 // Run by the parent test only: holds the lock until it is ended.
 TEST(Win32LockHolderChild, HoldsTheLockUntilEnded) {
-  wchar_t path[1024];
-  const DWORD length = ::GetEnvironmentVariableW(L"MAVRELON_LOCK_HOLDER", path, 1024);
-  if (length == 0 || length >= 1024) GTEST_SKIP() << "run by the parent test only";
-  const std::wstring target(path);
+  const std::wstring target = testing_support::PathFromParent(kHolderVariable);
+  if (target.empty()) GTEST_SKIP() << "run by the parent test only";
   const OpenedFile writer = OpenedFile::ForWriting(target.c_str());
   ASSERT_TRUE(writer.locked());
-  ASSERT_TRUE(WriteFile(target + L".held", "held"));
-  ::Sleep(60000);
+  ASSERT_TRUE(testing_support::SayHeld(target));
+  testing_support::HoldUntilEnded();
 }
 
 class Win32WritersLockTest : public ::testing::Test {
@@ -88,19 +75,10 @@ class Win32WritersLockTest : public ::testing::Test {
 TEST_F(Win32WritersLockTest, AnotherProcessIsWaitedForWithinTheBoundAndAnAbandonedLockTaken) {
   const std::wstring target = Path(L"config.xml");
   ASSERT_TRUE(WriteFile(target, "old"));
-  wchar_t program[32768];
-  ASSERT_NE(::GetModuleFileNameW(nullptr, program, 32768), 0u);
-  std::wstring command = L"\"" + std::wstring(program) +
-                         L"\" --gtest_filter=Win32LockHolderChild.HoldsTheLockUntilEnded";
-  ::SetEnvironmentVariableW(L"MAVRELON_LOCK_HOLDER", target.c_str());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child{};
-  ASSERT_TRUE(::CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &child));
-  ::SetEnvironmentVariableW(L"MAVRELON_LOCK_HOLDER", nullptr);
-  for (int poll = 0; poll < 3000 && !Exists(target + L".held"); ++poll) ::Sleep(10);
-  ASSERT_TRUE(Exists(target + L".held"));
+  testing_support::TestChild child(L"Win32LockHolderChild.HoldsTheLockUntilEnded", kHolderVariable,
+                                   target);
+  ASSERT_TRUE(child.started()) << "error " << child.start_error();
+  ASSERT_TRUE(child.WaitForFile(target + L".held"));
 
   const Refusal refused = TryToWrite(target);
   EXPECT_FALSE(refused.locked);
@@ -110,10 +88,7 @@ TEST_F(Win32WritersLockTest, AnotherProcessIsWaitedForWithinTheBoundAndAnAbandon
   EXPECT_GE(refused.waited_ms, static_cast<long long>(kBoundMs) - 20);
   EXPECT_LT(refused.waited_ms, static_cast<long long>(kBoundMs) + 3000);
 
-  ::TerminateProcess(child.hProcess, 3);
-  ::WaitForSingleObject(child.hProcess, INFINITE);
-  ::CloseHandle(child.hThread);
-  ::CloseHandle(child.hProcess);
+  child.Kill();
   const OpenedFile after = OpenedFile::ForWriting(target.c_str(), kBoundMs);
   EXPECT_TRUE(after.locked());
   EXPECT_EQ(after.state(), PathState::kFile);

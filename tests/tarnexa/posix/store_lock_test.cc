@@ -15,6 +15,7 @@
 #include "tarnexa/platform.h"
 #include "tarnexa_admin.h"
 #include "tarnexa_fixture.h"
+#include "timed_lock.h"
 
 namespace tarnexa_test {
 namespace {
@@ -107,16 +108,11 @@ TEST_F(StoreLockTest, AHolderElsewhereIsWaitedForWithinTheBoundOnly) {
     ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
     LockHolder held(lock, holder.kind, holder.other_user ? kOtherUser : -1);
     ASSERT_TRUE(held.Holding());
-    std::wstring error;
-    const auto start = std::chrono::steady_clock::now();
-    const auto taken = ExclusiveLock::Acquire(WidePath(lock), WidePath(StorePath()), &error, 400);
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
-    EXPECT_EQ(taken, nullptr);
-    EXPECT_NE(error.find(L"another process holds the lock"), std::wstring::npos);
-    EXPECT_GE(waited, 400);
-    EXPECT_LT(waited, 3400);
+    const TimedLock refused = AcquireTimed(WidePath(lock), WidePath(StorePath()), 400);
+    EXPECT_EQ(refused.lock, nullptr);
+    EXPECT_NE(refused.error.find(L"another process holds the lock"), std::wstring::npos);
+    EXPECT_GE(refused.waited_ms, 400);
+    EXPECT_LT(refused.waited_ms, 3400);
     EXPECT_EQ(StoreBytes(), "{}\n");
   }
 }
