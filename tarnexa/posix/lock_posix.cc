@@ -46,8 +46,10 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
     *error = L"the path has no exact form";
     return nullptr;
   }
-  const mavrelon::port::OpenedFile store(store_path.c_str());
-  CompanionLock lock = CompanionLock::Acquire(lock_path.c_str(), store, wait_ms);
+  // The store's owner, whose lock file the rule for companions accepts; the
+  // store itself is not kept open while the lock is waited for.
+  CompanionLock lock =
+      CompanionLock::Acquire(lock_path.c_str(), CompanionPrincipal(store_path), wait_ms);
   if (!lock.held()) {
     *error = RefusalText(lock_path, wait_ms);
     return nullptr;

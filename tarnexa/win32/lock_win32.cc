@@ -25,8 +25,10 @@ class HeldLock final : public ExclusiveLock {
 std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_path,
                                                       const std::wstring& store_path,
                                                       std::wstring* error, unsigned wait_ms) {
-  const mavrelon::port::OpenedFile store(store_path.c_str());
-  CompanionLock lock = CompanionLock::Acquire(lock_path.c_str(), store, wait_ms);
+  // Not the store itself held open while the lock is waited for: Wine
+  // renames over no file that a handle holds, so the holder's write would fail.
+  CompanionLock lock =
+      CompanionLock::Acquire(lock_path.c_str(), CompanionPrincipal(store_path), wait_ms);
   if (lock.held()) return std::make_unique<HeldLock>(std::move(lock));
   const DWORD why = ::GetLastError();
   if (why == mavrelon::port::LockHeldErrorValue())

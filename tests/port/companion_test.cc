@@ -73,7 +73,7 @@ TEST_F(Companion, AnAppendMakesAMissingFileAndWritesAtTheEnd) {
   // Moved from, a file is no longer open there; closed, it takes nothing.
   AppendedFile moved = OpenToAppend("own.log");
   AppendedFile taken = std::move(moved);
-  EXPECT_FALSE(moved.is_open());
+  EXPECT_FALSE(moved.is_open());  // NOLINT(bugprone-use-after-move): moved from on purpose
   EXPECT_FALSE(moved.Append("lost\n"));
   EXPECT_TRUE(taken.Append("d\n"));
   EXPECT_TRUE(taken.Close());

@@ -39,7 +39,7 @@ TEST(PrivateFolder, IsMadeHeldAndRemovedWithAllItHolds) {
   Fill(path);
 
   PrivateFolder moved = std::move(folder);
-  EXPECT_FALSE(folder.held());
+  EXPECT_FALSE(folder.held());  // NOLINT(bugprone-use-after-move): moved from on purpose
   EXPECT_FALSE(folder.Remove());
   ASSERT_TRUE(moved.Remove()) << LastErrorValue();
   EXPECT_FALSE(moved.held());

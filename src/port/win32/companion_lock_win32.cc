@@ -74,7 +74,9 @@ HANDLE OpenLockFile(const wchar_t* path, const OpenedFile& principal) {
     ::SetLastError(why);
     return INVALID_HANDLE_VALUE;
   }
-  ::SetLastError(ERROR_BUSY);
+  // Each attempt found nothing to open and something at the name that
+  // cannot be made: under Wine, a Unix symbolic link that leads nowhere.
+  ::SetLastError(ERROR_CANT_ACCESS_FILE);
   return INVALID_HANDLE_VALUE;
 }
 
