@@ -103,21 +103,6 @@ bool TakeMetadataOf(Replacement& replacement, const OpenedFile& principal) {
   return Through(-1, [&] { return ::fchmod(fd, mode); }) == 0;
 }
 
-AppendedFile::AppendedFile(AppendedFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-AppendedFile& AppendedFile::operator=(AppendedFile&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-AppendedFile::~AppendedFile() {
-  if (is_open()) Close();
-}
-
 bool AppendedFile::Append(const std::string& bytes) {
   if (!is_open()) {
     errno = EBADF;

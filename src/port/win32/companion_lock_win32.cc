@@ -32,12 +32,7 @@ HANDLE OpenLockHandle(const wchar_t* path, DWORD disposition) {
 // file that the handle has open.
 bool IsTheCompanion(HANDLE file, const wchar_t* path, const OpenedFile& principal) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!seamed::GetFileInformationByHandle(file, &info)) return false;
-  if (::GetFileType(file) != FILE_TYPE_DISK ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-    ::SetLastError(ERROR_CANT_ACCESS_FILE);
-    return false;
-  }
+  if (!IsPlainDiskFile(file, &info)) return false;
   OpenedFile found = OpenCompanion(path, principal);
   if (std::FILE* stream = found.ReleaseStream()) std::fclose(stream);
   if (found.state() == PathState::kUnreachable) return false;

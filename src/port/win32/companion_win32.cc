@@ -62,12 +62,7 @@ bool FoundUnderItsOwnName(const wchar_t* path, const std::wstring& final_path) {
 // was given.
 bool IsTheCompanion(HANDLE file, const wchar_t* path, FileId* id) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!seamed::GetFileInformationByHandle(file, &info)) return false;
-  if (::GetFileType(file) != FILE_TYPE_DISK ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-    ::SetLastError(ERROR_CANT_ACCESS_FILE);
-    return false;
-  }
+  if (!IsPlainDiskFile(file, &info)) return false;
   const std::wstring final_path = FinalPath(file);
   if (!final_path.empty() && !FoundUnderItsOwnName(path, final_path)) {
     ::SetLastError(ERROR_CANT_ACCESS_FILE);
@@ -78,6 +73,16 @@ bool IsTheCompanion(HANDLE file, const wchar_t* path, FileId* id) {
 }
 
 }  // namespace
+
+bool IsPlainDiskFile(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  if (!seamed::GetFileInformationByHandle(file, info)) return false;
+  if (::GetFileType(file) != FILE_TYPE_DISK ||
+      (info->dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    ::SetLastError(ERROR_CANT_ACCESS_FILE);
+    return false;
+  }
+  return true;
+}
 
 OpenedFile OpenCompanion(const wchar_t* path, const OpenedFile& /*principal*/) {
   const DWORD attributes = seamed::GetFileAttributesW(path);
@@ -101,21 +106,6 @@ bool PlantedByAnother(const OpenedFile& /*file*/) { return false; }
 
 bool TakeMetadataOf(Replacement& replacement, const OpenedFile& /*principal*/) {
   return replacement.stream() != nullptr;
-}
-
-AppendedFile::AppendedFile(AppendedFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-AppendedFile& AppendedFile::operator=(AppendedFile&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-AppendedFile::~AppendedFile() {
-  if (is_open()) Close();
 }
 
 bool AppendedFile::Append(const std::string& bytes) {

@@ -64,6 +64,13 @@ struct OpenedFile::Impl {
 // empty when the system cannot tell it.
 std::wstring FinalPath(HANDLE file);
 
+// Whether file is a file on a disk, neither a folder nor a reparse point
+// (opened as itself, FILE_FLAG_OPEN_REPARSE_POINT); its information in *info.
+// False with the last-error value set: the system's for a call that failed,
+// ERROR_CANT_ACCESS_FILE for anything else. The companions' own
+// (companion_win32.cc).
+bool IsPlainDiskFile(HANDLE file, BY_HANDLE_FILE_INFORMATION* info);
+
 // What path reaches right now, by a handle that reads nothing: kFile with
 // its identity and attributes only for a file on a disk, never a device or
 // a folder.
