@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "files.h"
 #include "port/fault_seam.h"
 #include "port/port.h"
+#include "seam_count.h"
 #include "temp_dir.h"
 
 namespace {
@@ -91,11 +91,8 @@ TEST_F(CompanionLockTest, EachAttemptPassesTheSeam) {
   const OpenedFile principal(ts::WidePath(dir_ / "settings.json").c_str());
   const std::wstring path = ts::WidePath(lock());
   const auto operations = [&](unsigned wait_ms) {
-    seam::Arm(ULONG_MAX, seam::Fault::kIoError);  // counts only
-    const CompanionLock lock = CompanionLock::Acquire(path.c_str(), principal, wait_ms);
-    seam::Disarm();
-    EXPECT_FALSE(lock.held());
-    return seam::Seen();
+    return port_tests::SeamOperations(
+        [&] { EXPECT_FALSE(CompanionLock::Acquire(path.c_str(), principal, wait_ms).held()); });
   };
   const unsigned long at_once = operations(0);
   const unsigned long waiting = operations(300);

@@ -2,12 +2,12 @@
 // there used when it is a folder; a failure of any operation stops the chain.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <filesystem>
 
 #include "files.h"
 #include "port/fault_seam.h"
 #include "port/port.h"
+#include "seam_count.h"
 #include "temp_dir.h"
 
 namespace {
@@ -42,10 +42,8 @@ TEST(FolderChain, MakesWhatIsMissingAndUsesWhatIsThere) {
 TEST(FolderChain, AFailedOperationStopsTheChain) {
   ts::TempDir dir;
   const fs::path deepest = dir / "a" / "b" / "c";
-  seam::Arm(ULONG_MAX, seam::Fault::kIoError);  // counts only
-  ASSERT_EQ(MakeFolderChain(ts::WidePath(deepest).c_str()), FolderMade::kMade);
-  seam::Disarm();
-  const unsigned long operations = seam::Seen();
+  const unsigned long operations = port_tests::SeamOperations(
+      [&] { ASSERT_EQ(MakeFolderChain(ts::WidePath(deepest).c_str()), FolderMade::kMade); });
   EXPECT_GE(operations, 3u) << "each new folder is an operation";
   unsigned long failed = 0;
   for (unsigned long nth = 1; nth <= operations; ++nth) {

@@ -15,15 +15,14 @@
 #include <vector>
 
 #include "files.h"
-#include "port/fault_seam.h"
 #include "port/port.h"
+#include "seam_count.h"
 #include "temp_dir.h"
 
 namespace mavrelon::port {
 namespace {
 
 namespace fs = std::filesystem;
-namespace seam = fault_seam;
 namespace ts = testing_support;
 
 constexpr uid_t kOtherUser = 4242;
@@ -153,15 +152,6 @@ TEST_F(CompanionPosix, WhatTakesTheNameAfterTheCheckIsNotRemoved) {
   EXPECT_EQ(ts::ReadBytes(victim()), "victim's");
 }
 
-// The operations that run counts through the seam, none of them failed.
-unsigned long Operations(const std::function<void()>& run) {
-  seam::Arm(1000000, seam::Fault::kIoError);
-  run();
-  seam::Disarm();
-  EXPECT_FALSE(seam::Reached());
-  return seam::Seen();
-}
-
 // Past the check, each step on the companion is one of the seam's
 // operations: for an append, the open of the file found, the look at what
 // it opened and the write, or for a new file its exclusive creation and the
@@ -174,12 +164,12 @@ TEST_F(CompanionPosix, EachStepPastTheCheckIsAnOperationOfTheSeam) {
     AppendedFile file = OpenCompanionToAppend(log.c_str(), principal);
     EXPECT_TRUE(file.is_open() && file.Append("line\n") && file.Close());
   };
-  const unsigned long new_check = Operations(check);
-  EXPECT_EQ(Operations(append) - new_check, 2u);
-  const unsigned long existing_check = Operations(check);
-  EXPECT_EQ(Operations(append) - existing_check, 3u);
+  const unsigned long new_check = port_tests::SeamOperations(check);
+  EXPECT_EQ(port_tests::SeamOperations(append) - new_check, 2u);
+  const unsigned long existing_check = port_tests::SeamOperations(check);
+  EXPECT_EQ(port_tests::SeamOperations(append) - existing_check, 3u);
   EXPECT_EQ(ts::ReadBytes(dir_ / "own.log"), "line\nline\n");
-  EXPECT_EQ(Operations([&] {
+  EXPECT_EQ(port_tests::SeamOperations([&] {
               EXPECT_TRUE(RemoveCompanion(OpenCompanion(log.c_str(), principal)));
             }) - existing_check,
             2u);

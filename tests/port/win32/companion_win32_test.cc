@@ -5,21 +5,19 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
 
 #include "files.h"
-#include "port/fault_seam.h"
 #include "port/port.h"
+#include "seam_count.h"
 #include "temp_dir.h"
 #include "win32/unix_link.h"
 
 namespace {
 
-namespace seam = mavrelon::port::fault_seam;
 using mavrelon::port::AppendedFile;
 using mavrelon::port::OpenCompanion;
 using mavrelon::port::OpenCompanionToAppend;
@@ -92,15 +90,6 @@ TEST(Win32Companion, AUnixLinkIsNotAppendedToOrRemoved) {
   EXPECT_EQ(testing_support::ReadBytes(folder + L"victim.txt"), "victim");
 }
 
-// The operations that run counts through the seam, none of them failed.
-unsigned long Operations(const std::function<void()>& run) {
-  seam::Arm(1000000, seam::Fault::kIoError);
-  run();
-  seam::Disarm();
-  EXPECT_FALSE(seam::Reached());
-  return seam::Seen();
-}
-
 // Each step on the companion is one of the seam's operations: for an
 // append, the open (twice for a new file: to open, then to make it), the
 // look at what it opened and the write; for a removal, past the check, the
@@ -115,11 +104,12 @@ TEST(Win32Companion, EachStepIsAnOperationOfTheSeam) {
     AppendedFile file = OpenCompanionToAppend(log.c_str(), principal);
     EXPECT_TRUE(file.is_open() && file.Append("line\n") && file.Close());
   };
-  EXPECT_EQ(Operations(append), 4u);
-  EXPECT_EQ(Operations(append), 3u);
+  EXPECT_EQ(port_tests::SeamOperations(append), 4u);
+  EXPECT_EQ(port_tests::SeamOperations(append), 3u);
   EXPECT_EQ(testing_support::ReadBytes(log), "line\nline\n");
-  const unsigned long check = Operations([&] { OpenCompanion(log.c_str(), principal); });
-  EXPECT_EQ(Operations([&] {
+  const unsigned long check =
+      port_tests::SeamOperations([&] { OpenCompanion(log.c_str(), principal); });
+  EXPECT_EQ(port_tests::SeamOperations([&] {
               EXPECT_TRUE(RemoveCompanion(OpenCompanion(log.c_str(), principal)));
             }) - check,
             3u);
