@@ -5,16 +5,17 @@
 // pin, a companion, to append), the stats and link readings of a path's walk
 // and of a pinned or new file, the check before the swap or a removal, the
 // replacement's new file, its permission bits, the commit's flush, sync, link
-// and rename, an append's write, each unlink, the writers' lock, a new folder; on Windows also the calls on a
-// handle (its identity, its deletion mark, its attributes, its rename) and
-// the lock's mutex. Calls whose failure is ignored by design (copying an
-// owner or extended attributes) do not. Unarmed, the seam costs one relaxed
-// atomic load; no shipped program includes this header. A test arms it to
-// make the Nth operation from then on fail with an error the system gives
-// (a full disk, an I/O error, a refused access, a write cut short), or to end
-// the process right after the Nth operation, as a crash there would. Each
-// copy of this layer (the module, the stand-in host library, the tool) has a
-// seam of its own.
+// and rename, an append's write, each unlink, the writers' lock and a
+// companion's lock, a new folder and the removal of a private one; on
+// Windows also the calls on a handle (its identity, its deletion mark, its
+// attributes, its rename) and the lock's mutex. Calls whose failure is
+// ignored by design (copying an owner or extended attributes) do not.
+// Unarmed, the seam costs one relaxed atomic load; no shipped program
+// includes this header. A test arms it to make the Nth operation from then
+// on fail with an error the system gives (a full disk, an I/O error, a
+// refused access, a write cut short), or to end the process right after the
+// Nth operation, as a crash there would. Each copy of this layer (the
+// module, the stand-in host library, the tool) has a seam of its own.
 #ifndef MAVRELON_PORT_FAULT_SEAM_H_
 #define MAVRELON_PORT_FAULT_SEAM_H_
 

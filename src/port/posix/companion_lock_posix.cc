@@ -46,8 +46,7 @@ void KeepToTheWriters(int fd, const struct stat& lock, const OpenedFile& princip
   const OpenedFile::Impl* owner = principal.impl();
   if (owner != nullptr && owner->state == PathState::kFile) {
     if ((owner->info.st_mode & S_IWOTH) != 0) keep |= S_IRWXO;
-    if ((owner->info.st_mode & S_IWGRP) != 0 && lock.st_gid == owner->info.st_gid)
-      keep |= S_IRWXG;
+    if ((owner->info.st_mode & S_IWGRP) != 0 && lock.st_gid == owner->info.st_gid) keep |= S_IRWXG;
   }
   if ((lock.st_mode & 0777 & ~keep) == 0) return;
   if (::fchmod(fd, lock.st_mode & 07777 & (keep | 07000)) != 0) {
@@ -100,8 +99,7 @@ CompanionLock CompanionLock::Acquire(const wchar_t* path, const OpenedFile& prin
   const int fd = OpenLockFile(path, principal);
   if (fd < 0) return CompanionLock();
   for (;;) {
-    if (Through(-1, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0)
-      return CompanionLock(fd);
+    if (Through(-1, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return CompanionLock(fd);
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK && deadline.Pause()) continue;
     const int why = errno;

@@ -60,8 +60,8 @@ TEST_F(CompanionLockPosix, WhatIsNoLockFileOfItsOwnIsRefused) {
          fs::create_symlink(t.dir_ / "victim" / "made", t.lock());
        },
        ELOOP},
-      {"a pipe", [](const CompanionLockPosix& t) { ASSERT_EQ(::mkfifo(t.lock().c_str(), 0600), 0); },
-       EINVAL},
+      {"a pipe",
+       [](const CompanionLockPosix& t) { ASSERT_EQ(::mkfifo(t.lock().c_str(), 0600), 0); }, EINVAL},
       {"a folder", [](const CompanionLockPosix& t) { fs::create_directory(t.lock()); }, EINVAL},
       {"another user's file",
        [](const CompanionLockPosix& t) {

@@ -31,8 +31,8 @@ TEST(Win32CompanionLock, AUnixLinkAtTheNameIsRefused) {
   const OpenedFile principal((folder + L"settings.json").c_str());
   for (const wchar_t* target : {L"victim.txt", L"made.txt"}) {
     SCOPED_TRACE(std::string(target, target + std::wcslen(target)));
-    ASSERT_TRUE(testing_support::MakeUnixLink(std::string(target, target + std::wcslen(target)),
-                                              lock));
+    ASSERT_TRUE(
+        testing_support::MakeUnixLink(std::string(target, target + std::wcslen(target)), lock));
     const CompanionLock taken = CompanionLock::Acquire(lock.c_str(), principal, 0);
     const DWORD why = ::GetLastError();
     EXPECT_FALSE(taken.held());

@@ -40,10 +40,9 @@ TEST(PrivateFolderWin32, AReparsePointInsideGoesAsItself) {
   const fs::path path = dir / "scratch";
   PrivateFolder folder;
   ASSERT_EQ(MakePrivateFolder(ts::WidePath(path).c_str(), &folder), FolderMade::kMade);
-  if (!::CreateSymbolicLinkW(ts::WidePath(path / "link").c_str(),
-                             ts::WidePath(dir / "outside").c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY |
-                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+  if (!::CreateSymbolicLinkW(
+          ts::WidePath(path / "link").c_str(), ts::WidePath(dir / "outside").c_str(),
+          SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
     GTEST_SKIP() << "no symbolic link can be made here: " << ::GetLastError();
   const DWORD attributes = ::GetFileAttributesW(ts::WidePath(path / "link").c_str());
   ASSERT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
