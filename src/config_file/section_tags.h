@@ -1,5 +1,6 @@
 // The layout of the wan_optimization section: tag names and value texts,
-// shared by the import and the export.
+// and the module's names in its dealings with the host; shared by the
+// import, the export and the tool that drives them.
 #ifndef MAVRELON_CONFIG_FILE_SECTION_TAGS_H_
 #define MAVRELON_CONFIG_FILE_SECTION_TAGS_H_
 
@@ -37,6 +38,12 @@ constexpr std::uint32_t kAllProtocols = 15;
 
 // The host component whose presence lets the import change "enabled".
 constexpr int kWanAccelerationComponent = 8;
+
+// The identity of the module's log session with the host, which also names
+// the log file, and the AdvancedOp operation that walks a file without
+// changing the settings.
+constexpr const wchar_t* kLogIdentity = L"QV_CONFIGD";
+constexpr const wchar_t* kTempImportOperation = L"mxq_temp_import";
 
 }  // namespace mavrelon::tags
 

@@ -2,6 +2,7 @@
 // session with the host.
 #include <cwchar>
 
+#include "config_file/section_tags.h"
 #include "host/host.h"
 #include "import/document_walk.h"
 #include "import/import_state.h"
@@ -11,8 +12,6 @@
 namespace mavrelon {
 namespace {
 
-constexpr const wchar_t* kLogIdentity = L"QV_CONFIGD";
-constexpr const wchar_t* kTempImport = L"mxq_temp_import";
 constexpr std::uint32_t kErrorInvalidParameter = 87;
 
 // 0 when the file was loaded, 2 when not or when memory ran out. The
@@ -20,7 +19,7 @@ constexpr std::uint32_t kErrorInvalidParameter = 87;
 // import left it.
 int RunImport(const wchar_t* path, bool temporary) noexcept {
   ImportCall call(temporary);
-  call.log_session = host::OpenLogSession(kLogIdentity);
+  call.log_session = host::OpenLogSession(tags::kLogIdentity);
 
   bool loaded = false;
   try {
@@ -45,6 +44,7 @@ extern "C" MAVRELON_API int ImportFromXml(const wchar_t* path) {
 }
 
 extern "C" MAVRELON_API int AdvancedOp(const wchar_t* path, const wchar_t* operation) {
-  if (operation == nullptr || std::wcscmp(operation, mavrelon::kTempImport) != 0) return 0;
+  if (operation == nullptr || std::wcscmp(operation, mavrelon::tags::kTempImportOperation) != 0)
+    return 0;
   return mavrelon::RunImport(path, true);
 }

@@ -16,12 +16,12 @@ bool IsBoolean(const wchar_t* value) {
 
 }  // namespace
 
-namespace detail {
-
 // Only the section's own elements need their name as a wide string.
 bool IsSectionName(const char* name) {
   return EqualsNoCase(Utf8ToWide(name).get(), tags::kSection);
 }
+
+namespace detail {
 
 void PartialConfiguration(Effect& effect, const char* text) {
   effect.action = Action::kSetPartialConfiguration;

@@ -101,9 +101,12 @@ constexpr std::uint32_t StoredProtocols(std::uint32_t protocols) {
   return protocols == 0 ? tags::kAllProtocols : protocols;
 }
 
+// Whether name (UTF-8) is the section's, in any letter case, as the import
+// takes it.
+bool IsSectionName(const char* name);
+
 // The parts of ElementEffect that do not depend on the path's type.
 namespace detail {
-bool IsSectionName(const char* name);
 void PartialConfiguration(Effect& effect, const char* text);
 void Child(Effect& effect, const ChildRule& rule, const char* text);
 }  // namespace detail
@@ -122,7 +125,7 @@ Effect ElementEffect(const Path& path, const char* name, const char* text,
   }
   if (context.temp_import_mode || !path.InModuleSection()) return effect;
   effect.taken_in = true;
-  if (detail::IsSectionName(name)) {
+  if (IsSectionName(name)) {
     effect.action = Action::kStoreSection;
     return effect;
   }
