@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "config_file/section_tags.h"
 #include "environment.h"
 #include "file_bytes.h"
 #include "findings.h"
@@ -41,7 +42,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict,
     return kNotLoadedOrSaved;
   }
   fs::path scratch_store = scratch->path() / "store.json";
-  fs::path scratch_log = scratch->path() / "QV_CONFIGD.log";
+  fs::path scratch_log = scratch->path() / (ToUtf8(mavrelon::tags::kLogIdentity) + ".log");
   // One open of the store decides both whether there is one to copy and what
   // the copy holds: nothing there (or no folder for it) is an empty store.
   std::string bytes, why;

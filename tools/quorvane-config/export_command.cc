@@ -10,6 +10,7 @@
 #include "json_output.h"
 #include "port/port.h"
 #include "report.h"
+#include "section_rules/element_rules.h"
 #include "store.h"
 #include "text.h"
 
@@ -19,10 +20,8 @@ namespace port = mavrelon::port;
 
 namespace {
 
-const char kSection[] = "wan_optimization";
-
 bool IsSection(const TiXmlElement* element) {
-  return element != nullptr && AsciiLower(element->ValueStr()) == kSection;
+  return element != nullptr && mavrelon::rules::IsSectionName(element->Value());
 }
 
 // Reads back the saved file and tells where the new section stands. The

@@ -27,6 +27,7 @@
 #include "port/port.h"
 #include "report.h"
 #include "scratch.h"
+#include "section_rules/element_rules.h"
 #include "store.h"
 #include "text.h"
 
@@ -39,7 +40,7 @@ namespace {
 const char kRoot[] = "quorvane_configuration";
 
 bool IsSection(const TiXmlElement* element) {
-  return AsciiLower(element->ValueStr()) == "wan_optimization";
+  return mavrelon::rules::IsSectionName(element->Value());
 }
 
 // Takes the wan_optimization sections out of document: those under the first

@@ -372,7 +372,7 @@ class Explainer {
       return false;
     }
     if (!effect.taken_in) {
-      if (NameIs(name, kSection)) {
+      if (mavrelon::rules::IsSectionName(name.c_str())) {
         Add(element, "section_misplaced",
             "a wan_optimization section where the module does not look: only one directly "
             "under <quorvane_configuration> is applied; this one is not");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "config_file/section_tags.h"
 #include "environment.h"
 #include "findings.h"
 #include "input_file.h"
@@ -20,9 +21,6 @@
 namespace quorvane_config {
 
 namespace {
-
-const wchar_t kLogIdentity[] = L"QV_CONFIGD";
-const wchar_t kTempImport[] = L"mxq_temp_import";
 
 // What one import did, as the host saw it.
 struct ImportRun {
@@ -42,7 +40,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
   if (!module) return kNotLoadedOrSaved;
 
   const std::string store = StoreLocation();
-  const std::string log_path = LogLocation(kLogIdentity);
+  const std::string log_path = LogLocation(mavrelon::tags::kLogIdentity);
   if (store.empty() || log_path.empty()) {
     Error("the host library cannot tell where the settings store or its log is");
     return kNotLoadedOrSaved;
@@ -90,7 +88,7 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     const unsigned long failures_before = StoreWriteFailures();
     const unsigned long log_failures_before = LogWriteFailures();
     LogTail log(log_path);
-    run.call = temporary ? module->AdvancedOp(WidePath(file), kTempImport)
+    run.call = temporary ? module->AdvancedOp(WidePath(file), mavrelon::tags::kTempImportOperation)
                          : module->ImportFromXml(WidePath(file));
     run.messages = log.NewMessages();
     run.failed_writes = StoreWriteFailures() - failures_before;
