@@ -14,13 +14,15 @@
 #include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
+#include "port/port.h"
 #include "report.h"
 #include "scratch.h"
 #include "settings_text.h"
 #include "store.h"
-#include "text.h"
 
 namespace quorvane_config {
+
+namespace port = mavrelon::port;
 
 namespace fs = std::filesystem;
 
@@ -94,7 +96,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict,
       return kNotLoadedOrSaved;
     }
     LogTail tail(scratch_log.u8string());
-    call = module->ImportFromXml(WidePath(file));
+    call = module->ImportFromXml(port::ExactWidePathOrEmpty(file));
     messages = tail.NewMessages();
     after = ReadSettings();
   }

@@ -12,12 +12,15 @@
 #include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
+#include "port/port.h"
 #include "report.h"
 #include "scratch.h"
 #include "store.h"
 #include "text.h"
 
 namespace quorvane_config {
+
+namespace port = mavrelon::port;
 
 namespace {
 
@@ -90,8 +93,8 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     const unsigned long failures_before = StoreWriteFailures();
     const unsigned long log_failures_before = LogWriteFailures();
     LogTail log(log_path);
-    run.call = temporary ? module->AdvancedOp(WidePath(file), kTempImport)
-                         : module->ImportFromXml(WidePath(file));
+    run.call = temporary ? module->AdvancedOp(port::ExactWidePathOrEmpty(file), kTempImport)
+                         : module->ImportFromXml(port::ExactWidePathOrEmpty(file));
     run.messages = log.NewMessages();
     run.failed_writes = StoreWriteFailures() - failures_before;
     run.failed_log_lines = LogWriteFailures() - log_failures_before;
