@@ -45,7 +45,7 @@ TEST(TextConvert, Utf8BecomesWideWithIllFormedPartsReplaced) {
       {"byte FF", "a\xFFz", L"a" + std::wstring(1, R) + L"z", true},
       {"two continuations", "a\x80\xBFz", L"a" + std::wstring(2, R) + L"z", true},
       {"truncated before a letter", "\xE4\xB8y", std::wstring(1, R) + L"y", true},
-      {"Latin-1 byte", "caf\xE9", L"caf" + std::wstring(1, R), true},
+      {"Latin-1 byte", "caf\xE9.xml", L"caf" + std::wstring(1, R) + L".xml", true},
       {"embedded zero", std::string("ab\0cd", 5), L"ab", false},
       {"zero first", std::string("\0a", 2), L"", false},
   };
