@@ -6,7 +6,6 @@
 
 #include "port/port.h"
 #include "tarnexa/platform.h"
-#include "tarnexa/wide_text.h"
 
 namespace tarnexa {
 namespace {
@@ -90,8 +89,9 @@ std::string FormatUtcTime(std::chrono::system_clock::time_point when) {
 
 std::string ComposeLogLine(std::chrono::system_clock::time_point when, const std::wstring& identity,
                            const std::wstring& message) {
-  return FormatUtcTime(when) + " [" + ToUtf8(identity) + "] " +
-         mavrelon::port::EscapeControls(ToUtf8(message)) + platform::LineEnd();
+  return FormatUtcTime(when) + " [" + mavrelon::port::Utf8FromWide(identity.c_str()) + "] " +
+         mavrelon::port::EscapeControls(mavrelon::port::Utf8FromWide(message.c_str())) +
+         platform::LineEnd();
 }
 
 }  // namespace tarnexa

@@ -3,7 +3,7 @@
 #include <climits>
 #include <limits>
 
-#include "tarnexa/wide_text.h"
+#include "port/port.h"
 
 namespace tarnexa {
 namespace {
@@ -54,7 +54,7 @@ bool DecodePath(const Json& section, std::optional<std::wstring>* path, std::str
   if (!it->is_string())
     return Refuse(problem, where + " is " + Described(*it) + ", not text or null");
   std::wstring wide;
-  if (!FromUtf8(it->get_ref<const Json::string_t&>(), &wide))
+  if (!mavrelon::port::WideFromUtf8(it->get_ref<const Json::string_t&>(), &wide))
     return Refuse(problem, where + " holds a zero character, which a path cannot");
   *path = std::move(wide);
   return true;
@@ -79,7 +79,7 @@ void EncodeSettings(const StoredSettings& settings, Json* document) {
   if (!section.is_object()) section = Json::object();
   section[kEnabledKey] = settings.enabled;
   if (settings.database_path)
-    section[kPathKey] = ToUtf8(*settings.database_path);
+    section[kPathKey] = mavrelon::port::Utf8FromWide(settings.database_path->c_str());
   else
     section[kPathKey] = nullptr;
   section[kProtocolsKey] = settings.protocols;
@@ -93,7 +93,7 @@ void ApplyChange(const SettingsChange& change, Json* document) {
     if (change.enabled) section[kEnabledKey] = *change.enabled;
     if (change.database_path) {
       if (*change.database_path)
-        section[kPathKey] = ToUtf8(**change.database_path);
+        section[kPathKey] = mavrelon::port::Utf8FromWide((*change.database_path)->c_str());
       else
         section[kPathKey] = nullptr;
     }

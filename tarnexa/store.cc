@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string>
 
+#include "port/port.h"
 #include "tarnexa/locations.h"
-#include "tarnexa/wide_text.h"
 
 namespace tarnexa {
 namespace {
@@ -22,7 +22,7 @@ bool Failed(std::wstring why) {
 
 std::wstring Wide(const std::string& text) {
   std::wstring wide;
-  return FromUtf8(text, &wide) ? wide : std::wstring(text.begin(), text.end());
+  return mavrelon::port::WideFromUtf8(text, &wide) ? wide : std::wstring(text.begin(), text.end());
 }
 
 bool ReadDocument(const std::wstring& path, Json* document) {

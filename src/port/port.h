@@ -467,6 +467,37 @@ class PrivateFolder {
 // held is removed again while it is empty: kFailed.
 FolderMade MakePrivateFolder(const wchar_t* path, PrivateFolder* folder);
 
+// ---------------------------------------------------------------------------
+// Text and paths held in strings, for the stand-in host library and the tool
+// (the module's own conversions are sized as the converters count:
+// text/convert.h). The code-page conversions and exact forms above, with
+// their results as strings.
+
+// The UTF-8 form of text up to its first zero, by WideToMultiByte: an
+// ill-formed unit (an unpaired surrogate, a value above U+10FFFF) becomes
+// U+FFFD. "" for a null text and when the converter fails.
+std::string Utf8FromWide(const wchar_t* text);
+
+// The wide form of UTF-8 text up to its first zero, by MultiByteToWide:
+// ill-formed sequences become U+FFFD, never rejected. "" for a null text and
+// when the converter fails.
+std::wstring WideFromUtf8(const char* text);
+
+// WideFromUtf8 of all of text. False, *out untouched, when text holds a zero
+// byte, which a zero-terminated wide string cannot carry, or the converter
+// fails.
+bool WideFromUtf8(const std::string& text, std::wstring* out);
+
+// ExactWidePath and ExactNarrowPath of all of path. False, *out untouched,
+// when path holds a zero, which no name can: the part before it would name
+// another file.
+bool ExactWidePath(const std::string& path, std::wstring* out);
+bool ExactNarrowPath(const std::wstring& path, std::string* out);
+
+// ExactWidePath of all of path, or "" when it has none, for a caller to
+// whom "" names no file.
+std::wstring ExactWidePathOrEmpty(const std::string& path);
+
 }  // namespace mavrelon::port
 
 #endif  // MAVRELON_PORT_PORT_H_

@@ -8,7 +8,6 @@
 
 #include "port/port.h"
 #include "tarnexa/platform.h"
-#include "tarnexa/wide_text.h"
 
 namespace tarnexa::platform {
 namespace {
@@ -23,18 +22,18 @@ constexpr wchar_t kRefusedLink[] =
 
 bool CompanionName(const std::wstring& path, std::string* name) {
   std::string narrow;
-  if (!NarrowPath(path, &narrow)) return false;
+  if (!mavrelon::port::ExactNarrowPath(path, &narrow)) return false;
   const std::size_t slash = narrow.find_last_of('/');
   const std::string base = slash == std::string::npos ? narrow : narrow.substr(slash + 1);
   std::wstring folder;
-  if (!WidePath(slash == std::string::npos ? "." : (slash == 0 ? "/" : narrow.substr(0, slash)),
-                &folder))
+  if (!mavrelon::port::ExactWidePath(
+          slash == std::string::npos ? "." : (slash == 0 ? "/" : narrow.substr(0, slash)), &folder))
     return false;
   std::wstring resolved;
   std::string narrow_folder;
   if (base.empty() || base == "." || base == ".." ||
       !mavrelon::port::ResolvedPath(folder.c_str(), &resolved) ||
-      !NarrowPath(resolved, &narrow_folder)) {
+      !mavrelon::port::ExactNarrowPath(resolved, &narrow_folder)) {
     if (mavrelon::port::MeetsRefusedLink(folder.c_str()))
       NoteCompanionRefusal(kRefusedLink);
     else
@@ -48,7 +47,8 @@ bool CompanionName(const std::wstring& path, std::string* name) {
 bool StoreOwner(const std::wstring& store_path, uid_t* uid, gid_t* gid) {
   std::string narrow;
   struct stat info;
-  if (!NarrowPath(store_path, &narrow) || ::stat(narrow.c_str(), &info) != 0) return false;
+  if (!mavrelon::port::ExactNarrowPath(store_path, &narrow) || ::stat(narrow.c_str(), &info) != 0)
+    return false;
   *uid = info.st_uid;
   *gid = info.st_gid;
   return true;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "port/port.h"
 #include "tarnexa/platform.h"
-#include "tarnexa/wide_text.h"
 
 namespace tarnexa::platform {
 namespace {
@@ -34,21 +34,21 @@ bool HomeFromUserDatabase(std::string* home) {
 
 bool GetEnvironment(const wchar_t* name, std::wstring* value) {
   std::string narrow_name;
-  if (!NarrowPath(name, &narrow_name)) return false;
+  if (!mavrelon::port::ExactNarrowPath(name, &narrow_name)) return false;
   const char* raw = std::getenv(narrow_name.c_str());
   if (raw == nullptr) return false;
-  if (!WidePath(raw, value)) value->clear();
+  if (!mavrelon::port::ExactWidePath(raw, value)) value->clear();
   return true;
 }
 
 bool UserConfigDirectory(std::wstring* directory) {
   std::string narrow;
   if (NarrowEnvironment("XDG_CONFIG_HOME", &narrow) && narrow[0] == '/')
-    return WidePath(narrow, directory);
+    return mavrelon::port::ExactWidePath(narrow, directory);
   if (!NarrowEnvironment("HOME", &narrow) && !HomeFromUserDatabase(&narrow)) return false;
   while (narrow.size() > 1 && narrow.back() == '/') narrow.pop_back();
   if (narrow == "/") narrow.clear();
-  return WidePath(narrow + "/.config", directory);
+  return mavrelon::port::ExactWidePath(narrow + "/.config", directory);
 }
 
 wchar_t PreferredSeparator() { return L'/'; }

@@ -6,7 +6,6 @@
 #include "port/port.h"
 #include "tarnexa/locations.h"
 #include "tarnexa/platform.h"
-#include "tarnexa/wide_text.h"
 
 namespace tarnexa::platform {
 namespace {
@@ -42,7 +41,7 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_p
                                                       const std::wstring& store_path,
                                                       std::wstring* error, unsigned wait_ms) {
   std::string narrow;
-  if (!NarrowPath(lock_path, &narrow)) {
+  if (!mavrelon::port::ExactNarrowPath(lock_path, &narrow)) {
     *error = L"the path has no exact form";
     return nullptr;
   }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "port/port.h"
 #include "tarnexa/log_line.h"
-#include "tarnexa/wide_text.h"
 #include "tarnexa_fixture.h"
 
 namespace tarnexa_test {
@@ -141,7 +141,7 @@ TEST_F(LogTest, OverlongMessagesAreCutVisiblyAndStillWritten) {
   const std::size_t length = huge.size() + 14;  // "ImportConfig: "
   EXPECT_EQ(MessageOf(lines[1], "QV_CONFIGD"),
             "ImportConfig: " + std::string(tarnexa::kMaxMessageLength - 14, 'x') +
-                tarnexa::ToUtf8(tarnexa::CutMarker(length)));
+                mavrelon::port::Utf8FromWide(tarnexa::CutMarker(length).c_str()));
 }
 
 struct EscapeCase {

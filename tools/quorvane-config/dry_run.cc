@@ -15,13 +15,15 @@
 #include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
+#include "port/port.h"
 #include "report.h"
 #include "scratch.h"
 #include "settings_text.h"
 #include "store.h"
-#include "text.h"
 
 namespace quorvane_config {
+
+namespace port = mavrelon::port;
 
 namespace fs = std::filesystem;
 
@@ -42,7 +44,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict,
     return kNotLoadedOrSaved;
   }
   fs::path scratch_store = scratch->path() / "store.json";
-  fs::path scratch_log = scratch->path() / (ToUtf8(mavrelon::tags::kLogIdentity) + ".log");
+  fs::path scratch_log = scratch->path() / (port::Utf8FromWide(mavrelon::tags::kLogIdentity) + ".log");
   // One open of the store decides both whether there is one to copy and what
   // the copy holds: nothing there (or no folder for it) is an empty store.
   std::string bytes, why;
@@ -95,7 +97,7 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict,
       return kNotLoadedOrSaved;
     }
     LogTail tail(scratch_log.u8string());
-    call = module->ImportFromXml(WidePath(file));
+    call = module->ImportFromXml(port::ExactWidePathOrEmpty(file));
     messages = tail.NewMessages();
     after = ReadSettings();
   }

@@ -108,7 +108,8 @@ void ReportLockHeld(const std::string& file) {
 int RunExport(const ModuleChoice& choice, const std::string& file) {
   // A file that is not there yet is made whole, root and section, by the
   // replacing export; a file that appears meanwhile is refused by its commit.
-  if (port::OpenedFile(WidePath(file).c_str()).state() == port::PathState::kMissing)
+  if (port::OpenedFile(port::ExactWidePathOrEmpty(file).c_str()).state() ==
+      port::PathState::kMissing)
     return RunExportReplacing(choice, file, false, "", false);
   std::unique_ptr<ConfigModule> module = LoadModule(choice);
   if (!module) return kNotLoadedOrSaved;
@@ -119,7 +120,7 @@ int RunExport(const ModuleChoice& choice, const std::string& file) {
     Error(CannotReadStore(StoreLocation()) + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
-  CallResult call = module->ExportToXml(WidePath(file));
+  CallResult call = module->ExportToXml(port::ExactWidePathOrEmpty(file));
   if (JsonOutput()) {
     JsonReport()["module_result"] = call.result;
     JsonReport()["last_error"] = call.last_error;

@@ -88,7 +88,8 @@ int ExportOver(const ConfigModule& module, const ExportStart& start, const std::
     return kNotLoadedOrSaved;
   }
   const std::string work = (folder->path() / "export.xml").u8string();
-  if ((start.tree != nullptr && !mavrelon::SaveConfigFile(*start.tree, WidePath(work).c_str())) ||
+  if ((start.tree != nullptr &&
+       !mavrelon::SaveConfigFile(*start.tree, port::ExactWidePathOrEmpty(work).c_str())) ||
       (start.bytes != nullptr && folder->Write("export.xml", *start.bytes).empty())) {
     Error("cannot write a scratch copy of " + shown + "; it is unchanged");
     return kNotLoadedOrSaved;
@@ -97,7 +98,7 @@ int ExportOver(const ConfigModule& module, const ExportStart& start, const std::
     Error(CannotReadStore(StoreLocation()) + "; nothing was exported");
     return kNotLoadedOrSaved;
   }
-  CallResult call = module.ExportToXml(WidePath(work));
+  CallResult call = module.ExportToXml(port::ExactWidePathOrEmpty(work));
   if (JsonOutput()) {
     JsonReport()["module_result"] = call.result;
     JsonReport()["last_error"] = call.last_error;
@@ -172,7 +173,7 @@ int RunExportReplacing(const ModuleChoice& choice, const std::string& file, bool
   const std::string& source = to_output ? into : file;
   const std::string shown = source.empty() ? "the export" : source;
   // Standard output writes nothing back: its source is only read.
-  const std::wstring wide = WidePath(source);
+  const std::wstring wide = port::ExactWidePathOrEmpty(source);
   port::OpenedFile loaded;
   if (!source.empty())
     loaded =

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "port/port.h"
-#include "text.h"
 
 namespace quorvane_config {
+
+namespace port = mavrelon::port;
 
 namespace {
 
@@ -28,7 +29,7 @@ bool Fail(const char* otherwise, Failure* failure) {
 
 bool Read(const std::string& path, std::string* bytes, Failure* failure) {
   errno = 0;
-  const OpenedFile file(WidePath(path).c_str());
+  const OpenedFile file(port::ExactWidePathOrEmpty(path).c_str());
   switch (file.state()) {
     case PathState::kMissing:
       // ENOENT on both platforms: callers tell "no file" from a failure by it.

@@ -26,6 +26,8 @@
 
 namespace quorvane_config {
 
+namespace port = mavrelon::port;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -325,7 +327,8 @@ const std::string kSection = Utf8(mavrelon::tags::kSection);
 const std::string kPartial = Utf8(mavrelon::tags::kPartialConfiguration);
 
 bool NameIs(const std::string& name, const std::string& tag) {
-  return mavrelon::EqualsNoCase(ToWide(name).c_str(), ToWide(tag).c_str());
+  return mavrelon::EqualsNoCase(port::WideFromUtf8(name.c_str()).c_str(),
+                                port::WideFromUtf8(tag.c_str()).c_str());
 }
 
 // Walks the document as the import walks it and takes each element's effect
@@ -414,7 +417,8 @@ class Explainer {
   void PassOver(const TiXmlElement& element, int /*depth*/) {
     using mavrelon::PathContains;
     namespace tags = mavrelon::tags;
-    const std::wstring longer = std::wstring(path_.text()) + L"\\" + ToWide(element.ValueStr());
+    const std::wstring longer =
+        std::wstring(path_.text()) + L"\\" + port::WideFromUtf8(element.ValueStr().c_str());
     if (PathContains(longer.c_str(), L"\\%s\\%s", tags::kRoot, tags::kSection) == nullptr &&
         PathContains(longer.c_str(), L"\\%s\\%s", tags::kRoot, tags::kPartialConfiguration) ==
             nullptr)
@@ -594,7 +598,7 @@ std::optional<Finding> WhyNotLoaded(const std::string& file) {
   TiXmlDocument document;
   std::string text;
   const mavrelon::LoadResult result =
-      mavrelon::LoadConfigFileResult(document, WidePath(file).c_str(), &text);
+      mavrelon::LoadConfigFileResult(document, port::ExactWidePathOrEmpty(file).c_str(), &text);
   if (result.outcome == mavrelon::LoadOutcome::kLoadedWhole ||
       result.outcome == mavrelon::LoadOutcome::kLoadedPartly)
     return std::nullopt;
@@ -615,7 +619,7 @@ FileCheck CheckConfigFile(const std::string& file, const CheckContext& context) 
   // The text that the parser read, for the places in it.
   std::string text;
   const mavrelon::LoadResult result =
-      mavrelon::LoadConfigFileResult(document, WidePath(file).c_str(), &text);
+      mavrelon::LoadConfigFileResult(document, port::ExactWidePathOrEmpty(file).c_str(), &text);
   const mavrelon::LoadOutcome outcome = result.outcome;
   const bool loaded = outcome == mavrelon::LoadOutcome::kLoadedWhole ||
                       outcome == mavrelon::LoadOutcome::kLoadedPartly;
@@ -669,7 +673,7 @@ std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file) {
   TiXmlDocument document;
   std::string text;
   const mavrelon::LoadResult result =
-      mavrelon::LoadConfigFileResult(document, WidePath(file).c_str(), &text);
+      mavrelon::LoadConfigFileResult(document, port::ExactWidePathOrEmpty(file).c_str(), &text);
   return Refusal(file, result, document, text);
 }
 
@@ -681,8 +685,7 @@ std::optional<ExportRefusal> WhyTheExportRefuses(const std::string& file,
 }
 
 std::string LinkNotFollowed(const std::string& file) {
-  namespace port = mavrelon::port;
-  const std::wstring path = WidePath(file);
+  const std::wstring path = port::ExactWidePathOrEmpty(file);
   if (port::MeetsRefusedLink(path.c_str()))
     return "a symbolic link on the way belongs to another user and is in a folder that everyone "
            "may write (sticky, as /tmp): it is not followed";

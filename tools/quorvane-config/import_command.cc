@@ -13,12 +13,15 @@
 #include "input_file.h"
 #include "json_output.h"
 #include "log_tail.h"
+#include "port/port.h"
 #include "report.h"
 #include "scratch.h"
 #include "store.h"
 #include "text.h"
 
 namespace quorvane_config {
+
+namespace port = mavrelon::port;
 
 namespace {
 
@@ -88,8 +91,9 @@ int Import(const ModuleChoice& choice, const std::string& file, bool temporary, 
     const unsigned long failures_before = StoreWriteFailures();
     const unsigned long log_failures_before = LogWriteFailures();
     LogTail log(log_path);
-    run.call = temporary ? module->AdvancedOp(WidePath(file), mavrelon::tags::kTempImportOperation)
-                         : module->ImportFromXml(WidePath(file));
+    const std::wstring wide_file = port::ExactWidePathOrEmpty(file);
+    run.call = temporary ? module->AdvancedOp(wide_file, mavrelon::tags::kTempImportOperation)
+                         : module->ImportFromXml(wide_file);
     run.messages = log.NewMessages();
     run.failed_writes = StoreWriteFailures() - failures_before;
     run.failed_log_lines = LogWriteFailures() - log_failures_before;

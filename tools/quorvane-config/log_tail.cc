@@ -6,7 +6,6 @@
 #include "file_bytes.h"
 #include "platform.h"
 #include "port/port.h"
-#include "text.h"
 
 namespace quorvane_config {
 
@@ -18,7 +17,7 @@ namespace {
 // that would hold the read, a link followed as the rule for shared folders
 // allows. Null stream when there is none to read.
 port::OpenedFile OpenLog(const std::string& path) {
-  return port::OpenedFile(WidePath(path).c_str());
+  return port::OpenedFile(port::ExactWidePathOrEmpty(path).c_str());
 }
 
 std::uintmax_t SizeOf(const std::string& path) {

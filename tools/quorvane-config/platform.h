@@ -2,8 +2,9 @@
 // arguments, where it lives, the loading of the module, the environment
 // through which the host library finds its store and log. Text crossing this
 // interface is UTF-8, except paths and the environment's values on POSIX:
-// those are bytes as the system gave them, which need not be UTF-8 (text.h's
-// WidePath keeps them exact). posix/ and win32/ each implement all of it.
+// those are bytes as the system gave them, which need not be UTF-8
+// (port::ExactWidePathOrEmpty keeps them exact). posix/ and win32/ each
+// implement all of it.
 #ifndef QUORVANE_CONFIG_PLATFORM_H_
 #define QUORVANE_CONFIG_PLATFORM_H_
 

@@ -6,7 +6,6 @@
 
 #include "port/port.h"
 #include "report.h"
-#include "text.h"
 
 namespace quorvane_config {
 
@@ -30,7 +29,7 @@ std::unique_ptr<ScratchFolder> ScratchFolder::Create(std::string* error) {
     // another user put in a folder open to all would be taken for the copy.
     port::PrivateFolder held;
     const port::FolderMade made =
-        port::MakePrivateFolder(WidePath(candidate.u8string()).c_str(), &held);
+        port::MakePrivateFolder(port::ExactWidePathOrEmpty(candidate.u8string()).c_str(), &held);
     if (made == port::FolderMade::kMade) {
       auto folder = std::unique_ptr<ScratchFolder>(new ScratchFolder(candidate, std::move(held)));
       // A umask may have taken the owner's own bits; this gives them back.
@@ -57,7 +56,7 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& byt
   using mavrelon::port::Replacement;
   const std::string path = (path_ / name).u8string();
   const std::unique_ptr<Replacement> file =
-      Replacement::Create(WidePath(path).c_str(), Replacement::Mode::kBinary,
+      Replacement::Create(port::ExactWidePathOrEmpty(path).c_str(), Replacement::Mode::kBinary,
                           Replacement::NewFile::kOwnerOnly, Replacement::Swap::kNoGap);
   if (!file) return std::string();
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) != bytes.size())

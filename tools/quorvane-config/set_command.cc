@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "environment.h"
 #include "json_output.h"
+#include "port/port.h"
 #include "report.h"
 #include "scratch.h"
 #include "settings_text.h"
@@ -19,6 +20,8 @@
 #include "text.h"
 
 namespace quorvane_config {
+
+namespace port = mavrelon::port;
 
 namespace {
 
@@ -34,7 +37,7 @@ struct KeyChange {
 // Why the host would not give text back byte for byte; nothing when it would.
 // The bytes themselves are left out of the message: they are not text.
 std::optional<std::string> NotStoredExactly(const std::string& text) {
-  const std::string stored = ToUtf8(ToWide(text).c_str());
+  const std::string stored = port::Utf8FromWide(port::WideFromUtf8(text.c_str()).c_str());
   if (stored == text) return std::nullopt;
   std::string::size_type at = 0;
   while (at < text.size() && at < stored.size() && text[at] == stored[at]) ++at;

@@ -3,11 +3,14 @@
 #include <memory>
 #include <vector>
 
+#include "port/port.h"
 #include "tarnexa.h"
 #include "tarnexa_admin.h"
 #include "text.h"
 
 namespace quorvane_config {
+
+namespace port = mavrelon::port;
 
 std::optional<Settings> ReadSettings() {
   wan_acceleration_settings record{};
@@ -16,7 +19,8 @@ std::optional<Settings> ReadSettings() {
   settings.enabled = record.enabled;
   settings.protocols = record.protocols;
   settings.max_disk_cache_size_mb = record.max_disk_cache_size_mb;
-  if (record.database_path != nullptr) settings.database_path = ToUtf8(record.database_path);
+  if (record.database_path != nullptr)
+    settings.database_path = port::Utf8FromWide(record.database_path);
   cfg_free_wan_acceleration_settings(&record);
   return settings;
 }
@@ -53,7 +57,7 @@ bool WriteChanges(const SettingsChanges& changes) {
   if (changes.database_path) {
     change.fields |= TARNEXA_CHANGE_DATABASE_PATH;
     if (*changes.database_path) {
-      path = ToWide(**changes.database_path);
+      path = port::WideFromUtf8((*changes.database_path)->c_str());
       change.database_path = path.c_str();
     }
   }
@@ -73,7 +77,7 @@ std::string LastStoreError() {
   std::vector<wchar_t> buffer(needed);
   if (tarnexa_last_store_error(buffer.data(), buffer.size()) == 0) return "unknown error";
   buffer.back() = L'\0';
-  std::string text = ToUtf8(buffer.data());
+  std::string text = port::Utf8FromWide(buffer.data());
   return text.empty() ? "unknown error" : text;
 }
 
@@ -98,23 +102,26 @@ std::unique_ptr<StoreTransaction> StoreTransaction::Begin(std::string* error) {
 StoreTransaction::~StoreTransaction() { tarnexa_end_store_transaction(held_); }
 
 StoreTransaction::Outcome StoreTransaction::CopyTo(const std::string& path, std::string* error) {
-  return OutcomeOf(tarnexa_copy_store_to(held_, WidePath(path).c_str()), error);
+  return OutcomeOf(tarnexa_copy_store_to(held_, port::ExactWidePathOrEmpty(path).c_str()), error);
 }
 
 StoreTransaction::Outcome StoreTransaction::ReplaceFrom(const std::string& path,
                                                         std::string* error) {
-  return OutcomeOf(tarnexa_replace_store_from(held_, WidePath(path).c_str()), error);
+  return OutcomeOf(tarnexa_replace_store_from(held_, port::ExactWidePathOrEmpty(path).c_str()),
+                   error);
 }
 
 StoreTransaction::Outcome StoreTransaction::CommitFrom(const std::string& path,
                                                        std::string* error) {
-  return OutcomeOf(tarnexa_commit_store_from(held_, WidePath(path).c_str()), error);
+  return OutcomeOf(tarnexa_commit_store_from(held_, port::ExactWidePathOrEmpty(path).c_str()),
+                   error);
 }
 
 StoreTransaction::Outcome StoreTransaction::Undo(bool dry_run, const std::string& destination,
                                                  std::string* error) {
-  return OutcomeOf(tarnexa_undo_store(held_, dry_run ? 1 : 0, WidePath(destination).c_str()),
-                   error);
+  return OutcomeOf(
+      tarnexa_undo_store(held_, dry_run ? 1 : 0, port::ExactWidePathOrEmpty(destination).c_str()),
+      error);
 }
 
 unsigned long StoreWriteFailures() { return tarnexa_store_write_failures(); }
@@ -137,7 +144,8 @@ std::string Location(Query query) {
   std::vector<wchar_t> buffer(needed);
   if (query(buffer.data(), buffer.size()) == 0) return std::string();
   buffer.back() = L'\0';
-  return NarrowPath(buffer.data());
+  std::string narrow;
+  return port::ExactNarrowPath(buffer.data(), &narrow) ? narrow : std::string();
 }
 
 }  // namespace

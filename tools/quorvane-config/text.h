@@ -1,5 +1,7 @@
-// UTF-8, the tool's own form of text, and the wide strings of the module and
-// the host library.
+// The tool's own text: its escaping for a person and the lower case of its
+// ASCII names. Conversions between UTF-8, the tool's form of text, and the
+// wide strings of the module and the host library are the platform layer's
+// (port/port.h).
 #ifndef QUORVANE_CONFIG_TEXT_H_
 #define QUORVANE_CONFIG_TEXT_H_
 
@@ -8,19 +10,6 @@
 #include "port/port.h"
 
 namespace quorvane_config {
-
-// Ill-formed input is replaced (U+FFFD), never rejected; null gives "".
-std::wstring ToWide(const std::string& text);
-std::string ToUtf8(const wchar_t* text);
-
-// Paths, which the tool holds as it was given them (bytes on POSIX, UTF-8 on
-// Windows), and their wide form for the module and the host library: exact
-// both ways (port::ExactWidePath, port::ExactNarrowPath), so that a name that
-// is not UTF-8 reaches that file and no other. "" when a path has no exact
-// form (a zero byte inside; a wide path that is no name's wide form), which
-// names no file.
-std::wstring WidePath(const std::string& path);
-std::string NarrowPath(const wchar_t* path);
 
 // Text from a file, an argument, the environment or the store made safe to
 // print for a person: the platform layer's escaping, the same as the host's

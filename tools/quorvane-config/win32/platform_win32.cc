@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "platform.h"
+#include "port/port.h"
 #include "text.h"
 
 namespace quorvane_config::platform {
+
+namespace port = mavrelon::port;
 
 const char kModuleFileName[] = "mavrelon.dll";
 
@@ -51,13 +54,13 @@ std::string Shown(const wchar_t* text) {
     } else if (IsHighSurrogate(*p) || IsLowSurrogate(*p)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(*p));
-      shown += ToUtf8(run.c_str()) + escape;
+      shown += port::Utf8FromWide(run.c_str()) + escape;
       run.clear();
     } else {
       run.push_back(*p);
     }
   }
-  return EscapeControls(shown + ToUtf8(run.c_str()));
+  return EscapeControls(shown + port::Utf8FromWide(run.c_str()));
 }
 
 std::string Refusal(const std::string& what, const wchar_t* text) {
@@ -83,7 +86,7 @@ std::vector<std::string> Arguments(int argc, char** argv, std::string* refusal) 
   for (const wchar_t* name : kPathVariables) {
     const wchar_t* value = _wgetenv(name);
     if (value != nullptr && !HasExactUtf8(value)) {
-      *refusal = Refusal("the variable " + ToUtf8(name), value);
+      *refusal = Refusal("the variable " + port::Utf8FromWide(name), value);
       break;
     }
   }
@@ -94,7 +97,7 @@ std::vector<std::string> Arguments(int argc, char** argv, std::string* refusal) 
   arguments.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     if (HasExactUtf8(wide[i])) {
-      arguments.push_back(ToUtf8(wide[i]));
+      arguments.push_back(port::Utf8FromWide(wide[i]));
       continue;
     }
     if (refusal->empty()) *refusal = Refusal("argument " + std::to_string(i), wide[i]);
@@ -131,7 +134,7 @@ std::string ExecutableFolder() {
   }
   std::wstring::size_type separator = buffer.find_last_of(L"\\/");
   if (separator == std::wstring::npos) return std::string();
-  return ToUtf8(buffer.substr(0, separator).c_str());
+  return port::Utf8FromWide(buffer.substr(0, separator).c_str());
 }
 
 namespace {
@@ -145,7 +148,7 @@ std::string SystemMessage(DWORD code) {
   if (length != 0 && text != nullptr) {
     while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n'))
       text[--length] = L'\0';
-    message = ToUtf8(text) + " (" + message + ")";
+    message = port::Utf8FromWide(text) + " (" + message + ")";
   }
   if (text != nullptr) LocalFree(text);
   return message;
@@ -167,7 +170,7 @@ class Win32Library final : public Library {
 }  // namespace
 
 std::unique_ptr<Library> Library::Open(const std::string& path, std::string* error) {
-  std::wstring wide = ToWide(path);
+  std::wstring wide = port::WideFromUtf8(path.c_str());
   // A relative name would be searched for along the DLL search path; the
   // host means exactly this file.
   if (wide.find_first_of(L"\\/") == std::wstring::npos) wide = L".\\" + wide;
@@ -180,19 +183,22 @@ std::unique_ptr<Library> Library::Open(const std::string& path, std::string* err
 }
 
 std::optional<std::string> GetVariable(const char* name) {
-  const wchar_t* value = _wgetenv(ToWide(name).c_str());
+  const wchar_t* value = _wgetenv(port::WideFromUtf8(name).c_str());
   if (value == nullptr) return std::nullopt;
-  return ToUtf8(value);
+  return port::Utf8FromWide(value);
 }
 
-// Values are paths the tool holds, which WidePath gives back exactly.
+// Values are paths the tool holds, which port::ExactWidePathOrEmpty gives
+// back exactly.
 bool SetVariable(const char* name, const std::string& value) {
-  const std::wstring wide = WidePath(value);
+  const std::wstring wide = port::ExactWidePathOrEmpty(value);
   if (wide.empty()) return false;
-  return _wputenv_s(ToWide(name).c_str(), wide.c_str()) == 0;
+  return _wputenv_s(port::WideFromUtf8(name).c_str(), wide.c_str()) == 0;
 }
 
-bool UnsetVariable(const char* name) { return _wputenv_s(ToWide(name).c_str(), L"") == 0; }
+bool UnsetVariable(const char* name) {
+  return _wputenv_s(port::WideFromUtf8(name).c_str(), L"") == 0;
+}
 
 std::optional<std::uintmax_t> StreamSize(std::FILE* stream) {
   struct _stat64 info;
