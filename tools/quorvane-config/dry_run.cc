@@ -44,7 +44,8 @@ int RunDryRun(const ModuleChoice& choice, const std::string& file, bool strict,
     return kNotLoadedOrSaved;
   }
   fs::path scratch_store = scratch->path() / "store.json";
-  fs::path scratch_log = scratch->path() / (port::Utf8FromWide(mavrelon::tags::kLogIdentity) + ".log");
+  fs::path scratch_log =
+      scratch->path() / (port::Utf8FromWide(mavrelon::tags::kLogIdentity) + ".log");
   // One open of the store decides both whether there is one to copy and what
   // the copy holds: nothing there (or no folder for it) is an empty store.
   std::string bytes, why;

@@ -21,7 +21,6 @@
 #include "section_rules/walk.h"
 #include "section_rules/wide_path.h"
 #include "text.h"
-#include "text/convert.h"
 #include "text/find.h"
 
 namespace quorvane_config {
@@ -321,7 +320,7 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
   return joined;
 }
 
-std::string Utf8(const wchar_t* text) { return mavrelon::WideToUtf8(text).get(); }
+std::string Utf8(const wchar_t* text) { return port::Utf8FromWide(text); }
 
 const std::string kSection = Utf8(mavrelon::tags::kSection);
 const std::string kPartial = Utf8(mavrelon::tags::kPartialConfiguration);
