@@ -124,16 +124,15 @@ class Walker {
   std::string Compare(const std::string& where, const TiXmlNode& a, const TiXmlNode& b) {
     std::string difference = NodeDiffers(where, a, b, utf8_);
     if (!difference.empty()) return difference;
+    const TiXmlDeclaration* decider =
+        a.ToDocument() != nullptr ? mavrelon::DecidingDeclaration(*a.ToDocument()) : nullptr;
     const TiXmlNode* x = Kept(a.FirstChild());
     const TiXmlNode* y = b.FirstChild();
     for (int i = 0; x != nullptr && y != nullptr;
          ++i, x = Kept(x->NextSibling()), y = y->NextSibling()) {
       difference = Compare(where + "/" + std::to_string(i), *x, *y);
       if (!difference.empty()) return difference;
-      if (!decided_ && a.Type() == TiXmlNode::TINYXML_DOCUMENT && x->ToDeclaration() != nullptr) {
-        decided_ = true;
-        utf8_ = mavrelon::DeclaresUtf8(x->ToDeclaration()->Encoding());
-      }
+      if (x == decider) utf8_ = mavrelon::DeclaresUtf8(decider->Encoding());
     }
     if (x != nullptr)
       return where + ": a child " + Quoted(x->ValueTStr()) + " more on the first side";
@@ -150,7 +149,6 @@ class Walker {
     return node;
   }
 
-  bool decided_ = false;
   bool utf8_ = false;
 };
 

@@ -49,14 +49,11 @@ bool StartsWithByteOrderMark(const std::string& text) {
 class Checker {
  public:
   bool Document(const TiXmlDocument& document) {
-    bool decided = false;
+    const TiXmlDeclaration* decider = DecidingDeclaration(document);
     for (const TiXmlNode* node = document.FirstChild(); node != nullptr;
          node = node->NextSibling()) {
       if (!Node(*node)) return false;
-      if (!decided && node->ToDeclaration() != nullptr) {
-        decided = true;
-        utf8_ = DeclaresUtf8(node->ToDeclaration()->Encoding());
-      }
+      if (node == decider) utf8_ = DeclaresUtf8(decider->Encoding());
     }
     return true;
   }

@@ -47,13 +47,11 @@ TinyXmlPlaces::TinyXmlPlaces(const char* text, std::size_t size, const TiXmlDocu
     utf8_from_ = 0;
     return;
   }
-  for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
-    const TiXmlDeclaration* declaration = node->ToDeclaration();
-    if (declaration == nullptr) continue;
+  if (const TiXmlDeclaration* declaration = DecidingDeclaration(document)) {
     std::size_t at = 0;
-    if (DeclaresUtf8(declaration->Encoding()) && Offset(node->Row(), node->Column(), &at))
+    if (DeclaresUtf8(declaration->Encoding()) &&
+        Offset(declaration->Row(), declaration->Column(), &at))
       utf8_from_ = LastNotedName(at);
-    break;
   }
   Restart();
 }

@@ -3,6 +3,8 @@
 #ifndef MAVRELON_CONFIG_FILE_UTF8_READING_H_
 #define MAVRELON_CONFIG_FILE_UTF8_READING_H_
 
+#include <tinyxml.h>
+
 namespace mavrelon {
 
 // How many bytes TinyXML takes as one character at lead where it reads
@@ -29,6 +31,16 @@ constexpr bool DeclaresUtf8(const char* encoding) {
     return true;
   };
   return *encoding == '\0' || starts("UTF-8") || starts("UTF8");
+}
+
+// The declaration whose encoding decides how TinyXML reads the rest of
+// document: the first one at its top level, wherever it stands; null when
+// there is none. A walk reads what follows it by DeclaresUtf8 of its
+// encoding.
+inline const TiXmlDeclaration* DecidingDeclaration(const TiXmlDocument& document) {
+  for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling())
+    if (const TiXmlDeclaration* declaration = node->ToDeclaration()) return declaration;
+  return nullptr;
 }
 
 }  // namespace mavrelon

@@ -167,7 +167,7 @@ TiXmlNode* Alone(const TiXmlNode& node) {
 // as TinyXML would read it there (as UTF-8, or byte by byte).
 const TiXmlNode* FirstNotReadBack(const TiXmlDocument& document) {
   bool utf8 = false;
-  bool decided = false;
+  const TiXmlDeclaration* decider = mavrelon::DecidingDeclaration(document);
   for (const TiXmlNode* node = document.FirstChild(); node != nullptr;) {
     if (TiXmlNode* alone = Alone(*node)) {
       TiXmlDocument probe;
@@ -176,10 +176,7 @@ const TiXmlNode* FirstNotReadBack(const TiXmlDocument& document) {
       probe.LinkEndChild(alone);
       if (!mavrelon::ReadsBackAsPrinted(probe)) return node;
     }
-    if (!decided && node->Parent() == &document && node->ToDeclaration() != nullptr) {
-      decided = true;
-      utf8 = mavrelon::DeclaresUtf8(node->ToDeclaration()->Encoding());
-    }
+    if (node == decider) utf8 = mavrelon::DeclaresUtf8(decider->Encoding());
     if (node->FirstChild() != nullptr) {
       node = node->FirstChild();
       continue;
