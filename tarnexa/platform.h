@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "port/port.h"
 
@@ -140,14 +141,24 @@ class ExclusiveLock {
   // the caller may only read serves as well. Null when it cannot be opened,
   // is refused, or is still held by another after wait_ms; *error then says
   // why (HeldElsewhereText for the last).
+  // One implementation for both platforms (port_files.cc).
   static std::unique_ptr<ExclusiveLock> Acquire(const std::wstring& lock_path,
                                                 const std::wstring& store_path, std::wstring* error,
                                                 unsigned wait_ms = mavrelon::port::kLockWaitMs);
-  virtual ~ExclusiveLock() = default;
+
+  explicit ExclusiveLock(mavrelon::port::CompanionLock lock) : lock_(std::move(lock)) {}
+
+ private:
+  mavrelon::port::CompanionLock lock_;
 };
 
 // Why a lock was not had: another process held it for all of wait_ms.
 std::wstring HeldElsewhereText(unsigned wait_ms);
+
+// Why the platform layer's CompanionLock::Acquire of lock_path just failed,
+// from the last-error value it left, in the words that the store's messages
+// use.
+std::wstring LockRefusalText(const std::wstring& lock_path, unsigned wait_ms);
 
 }  // namespace tarnexa::platform
 

@@ -2,6 +2,7 @@
 // the platform layer's.
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -126,6 +127,20 @@ bool RemoveCompanion(const std::wstring& path, const std::wstring& store_path) {
     return false;
   }
   return true;
+}
+
+std::unique_ptr<ExclusiveLock> ExclusiveLock::Acquire(const std::wstring& lock_path,
+                                                      const std::wstring& store_path,
+                                                      std::wstring* error, unsigned wait_ms) {
+  // The store's owner (POSIX), whose lock file the rule for companions
+  // accepts, and never the store held open while the lock is waited for:
+  // Wine renames over no file that a handle holds, so the holder's write
+  // would fail.
+  mavrelon::port::CompanionLock lock = mavrelon::port::CompanionLock::Acquire(
+      lock_path.c_str(), CompanionPrincipal(store_path), wait_ms);
+  if (lock.held()) return std::make_unique<ExclusiveLock>(std::move(lock));
+  *error = LockRefusalText(lock_path, wait_ms);
+  return nullptr;
 }
 
 std::wstring HeldElsewhereText(unsigned wait_ms) {
